@@ -1,0 +1,44 @@
+# Flags every target of the project builds with.
+add_library(hv_flags INTERFACE)
+target_compile_options(hv_flags INTERFACE -Wall -Wextra -ffp-contract=off -fno-fast-math)
+target_include_directories(hv_flags INTERFACE ${PROJECT_SOURCE_DIR})
+if(HV_SANITIZE)
+  target_compile_options(hv_flags INTERFACE -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(hv_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(HV_FUZZ)
+  target_compile_options(hv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+endif()
+
+# hv_library(name SOURCES ... [LIBS ...]): one static library for one folder.
+function(hv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC hv_flags ${A_LIBS})
+endfunction()
+
+# hv_test(name SOURCES ... [LIBS ...]): one GoogleTest suite run by CTest.
+function(hv_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/hv_test_main.cpp)
+  target_link_libraries(${name} PRIVATE hv_flags ${A_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE HV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# hv_bench(name SOURCES ... [LIBS ...]): one Google Benchmark program.
+function(hv_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE hv_flags ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# hv_fuzz(name SOURCES ... [LIBS ...]): one libFuzzer target.
+function(hv_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE hv_flags ${A_LIBS})
+  add_dependencies(hv_fuzz_all ${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()

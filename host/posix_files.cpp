@@ -1,0 +1,57 @@
+// Directory listing, directory creation and renaming.
+#include "host/host.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+struct host_dir_rec {
+  DIR* dir;
+  char path[1024];
+};
+
+extern "C" host_dir host_dir_open(const char* path) {
+  if (!path) return nullptr;
+  DIR* d = opendir(path);
+  if (!d) return nullptr;
+  auto* r = static_cast<host_dir_rec*>(calloc(1, sizeof(host_dir_rec)));
+  if (!r) { closedir(d); return nullptr; }
+  r->dir = d;
+  snprintf(r->path, sizeof r->path, "%s", path);
+  return r;
+}
+
+extern "C" const char* host_dir_next(host_dir d, int* is_dir, uint64_t* size) {
+  if (!d) return nullptr;
+  for (;;) {
+    dirent* e = readdir(d->dir);
+    if (!e) return nullptr;
+    char full[2048];
+    snprintf(full, sizeof full, "%s/%s", d->path, e->d_name);
+    struct stat st;
+    if (stat(full, &st) != 0) continue;  // dangling link or vanished entry
+    if (is_dir) *is_dir = S_ISDIR(st.st_mode) ? 1 : 0;
+    if (size) *size = uint64_t(st.st_size);
+    return e->d_name;
+  }
+}
+
+extern "C" void host_dir_close(host_dir d) {
+  if (!d) return;
+  closedir(d->dir);
+  free(d);
+}
+
+extern "C" int host_mkdir(const char* path) {
+  if (!path) return 0;
+  if (mkdir(path, 0755) == 0) return 1;
+  struct stat st;
+  return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+extern "C" int host_rename(const char* from, const char* to) {
+  return from && to && rename(from, to) == 0 ? 1 : 0;
+}

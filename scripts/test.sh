@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything under the sanitizers, runs every
+# test suite, then runs each fuzz target for a short fixed time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=ON -DHV_TESTS=ON
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
+
+if [ "${HV_FUZZ_SECONDS:-15}" != 0 ] && [ -n "$(ls -d tests/fuzz/*/ 2>/dev/null)" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHV_TESTS=OFF -DHV_FUZZ=ON
+  cmake --build build/fuzz -j "$jobs" --target hv_fuzz_all
+  for dir in tests/fuzz/*/; do
+    name=$(basename "$dir")
+    bin=build/fuzz/bin/fuzz_$name
+    [ -x "$bin" ] || continue
+    work=build/fuzz/corpus/$name
+    mkdir -p "$work"
+    echo "fuzz: $name for ${HV_FUZZ_SECONDS:-15} s"
+    "$bin" -max_total_time="${HV_FUZZ_SECONDS:-15}" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=0 "$work" "$dir/corpus" 2>&1 | tail -n 3
+    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz: $name found a fault" >&2; exit 1; }
+  done
+fi
+echo "all tests passed"

@@ -1,0 +1,15 @@
+// Shared main of the test suites: every suite runs headless and silent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Host thread records live for the rest of the process by design.
+extern "C" const char* __lsan_default_suppressions() { return "leak:host_thread_start\n"; }
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("HV_FIXTURES", HV_FIXTURES_DIR, 0);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
