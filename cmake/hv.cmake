@@ -1,6 +1,6 @@
 # Flags every target of the project builds with.
 add_library(hv_flags INTERFACE)
-target_compile_options(hv_flags INTERFACE -Wall -Wextra -ffp-contract=off -fno-fast-math)
+target_compile_options(hv_flags INTERFACE -Wall -Wextra -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
 target_include_directories(hv_flags INTERFACE ${PROJECT_SOURCE_DIR})
 if(HV_SANITIZE)
   target_compile_options(hv_flags INTERFACE -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -41,4 +41,26 @@ function(hv_fuzz name)
   add_dependencies(hv_fuzz_all ${name})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+endfunction()
+
+# Game A is compiled once per data build (USA, PAL/Japan), each inside its own
+# namespace so that both can live in one program. hlv_usa_defs / hlv_jpn_defs
+# carry a build's definitions to whatever includes game A's headers.
+foreach(b usa jpn)
+  add_library(hlv_${b}_defs INTERFACE)
+  target_compile_definitions(hlv_${b}_defs INTERFACE HLV_NS=hlv_${b} HLV_JPN=$<STREQUAL:${b},jpn>)
+endforeach()
+
+# hv_gamea_library(name SOURCES ... [LIBS ...] [GAMEA_LIBS ...]): builds
+# ${name}_usa and ${name}_jpn; GAMEA_LIBS names other game A libraries
+# without their build suffix.
+function(hv_gamea_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;GAMEA_LIBS" ${ARGN})
+  foreach(b usa jpn)
+    add_library(${name}_${b} STATIC ${A_SOURCES})
+    target_link_libraries(${name}_${b} PUBLIC hv_flags ${A_LIBS} PRIVATE hlv_${b}_defs)
+    foreach(l IN LISTS A_GAMEA_LIBS)
+      target_link_libraries(${name}_${b} PUBLIC ${l}_${b})
+    endforeach()
+  endforeach()
 endfunction()
