@@ -1,0 +1,137 @@
+// The game window: opening and closing, aspect lock, visibility, full screen,
+// the GPU layer's drawable, the software present and the message box.
+#include "host/desktop.h"
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+static SDL_Window* window;
+static uint32_t logical_w = 640, logical_h = 480;
+static int aspect_locked;
+// Software present: made on the first host_present, dropped with the window.
+static SDL_Renderer* renderer;
+static SDL_Texture* texture;
+static int texture_w, texture_h;
+
+SDL_Window* desk_window(void) { return window; }
+
+void desk_logical_size(uint32_t* w, uint32_t* h) {
+  *w = logical_w;
+  *h = logical_h;
+}
+
+// The layer the renderers draw into for window w. The GPU layer binds its GL
+// context to the window and hands back its layer; until it is linked in there
+// is none, which reads as an off-screen run everywhere.
+static void* layer_for_window(SDL_Window* w) {
+  (void)w;
+  return nullptr;
+}
+
+// Under the aspect lock the height follows the width the user dragged to.
+static void keep_aspect(void) {
+  if (!window || !aspect_locked || host_window_fullscreen_now()) return;
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  int want = int((int64_t(w) * logical_h + logical_w / 2) / logical_w);
+  if (w > 0 && want > 0 && want != h) SDL_SetWindowSize(window, w, want);
+}
+
+void desk_window_event(const SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keep_aspect();
+}
+
+extern "C" int host_window_open(uint32_t w, uint32_t h, const char* title) {
+  if (window) return 1;
+  if (w == 0 || h == 0 || w > 16384 || h > 16384 || !desk_sdl(SDL_INIT_VIDEO)) return 0;
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, getenv("VX_NOACTIVATE") ? "1" : "0");
+  window = SDL_CreateWindow(title ? title : desk_app_title(), SDL_WINDOWPOS_CENTERED,
+                            SDL_WINDOWPOS_CENTERED, int(2 * w), int(2 * h),
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) return 0;
+  logical_w = w;
+  logical_h = h;
+  aspect_locked = 1;
+  SDL_ShowCursor(SDL_DISABLE);  // no pointer over the game view
+  if (!getenv("VX_NOACTIVATE")) SDL_RaiseWindow(window);
+  return 1;
+}
+
+extern "C" void host_window_close(void) {
+  if (!window) return;
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  texture = nullptr;
+  renderer = nullptr;
+  texture_w = texture_h = 0;
+  SDL_DestroyWindow(window);
+  window = nullptr;
+}
+
+extern "C" void host_window_lock_aspect(int on) {
+  if (!window) return;
+  aspect_locked = on != 0;
+  keep_aspect();
+}
+
+extern "C" int host_window_visible(void) {
+  if (!window || !desk_has_display()) return 0;
+  uint32_t f = SDL_GetWindowFlags(window);
+  return (f & SDL_WINDOW_SHOWN) && !(f & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) ? 1 : 0;
+}
+
+extern "C" void host_window_fullscreen(int on) {
+  if (window) SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+extern "C" int host_window_fullscreen_now(void) {
+  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
+}
+
+extern "C" void* host_macos_metal_layer(void) { return window ? layer_for_window(window) : nullptr; }
+
+extern "C" void* host_window_handle(void) { return host_macos_metal_layer(); }
+
+// The drawable follows the window's size in pixels by itself; only the
+// size is reported.
+extern "C" void host_macos_layer_fit(uint32_t* w, uint32_t* h) {
+  int pw = 0, ph = 0;
+  if (host_macos_metal_layer()) SDL_GL_GetDrawableSize(window, &pw, &ph);
+  if (w) *w = uint32_t(pw > 0 ? pw : 0);
+  if (h) *h = uint32_t(ph > 0 ? ph : 0);
+}
+
+extern "C" void host_window_pixels(uint32_t* w, uint32_t* h) { host_macos_layer_fit(w, h); }
+
+// Draws a w x h picture of 32-bit pixels (bytes blue, green, red, unused)
+// over the whole window, scaled nearest-neighbour. SDL's renderer brings a GL
+// context of its own: a window is shown either through here or through the
+// GPU layer, not both.
+extern "C" void host_present(const void* pixels, int w, int h) {
+  if (!pixels || !window || w <= 0 || h <= 0) return;
+  if (!renderer && !(renderer = SDL_CreateRenderer(window, -1, 0))) return;
+  if (!texture || texture_w != w || texture_h != h) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture_w = texture ? w : 0;
+    texture_h = texture ? h : 0;
+    if (!texture) return;
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  }
+  SDL_UpdateTexture(texture, nullptr, pixels, w * 4);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+}
+
+extern "C" void host_message_box(const char* text, const char* title) {
+  if (!title) title = desk_app_title();
+  if (!text) text = "";
+  if (desk_has_display() &&
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, window) == 0)
+    return;
+  fprintf(stderr, "%s: %s\n", title, text);
+}
