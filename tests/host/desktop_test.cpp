@@ -167,6 +167,21 @@ static int window_child(bool expect_visible) {
   SDL_GetWindowSize(w, &ww, &wh);
   check(ww == 800 && wh == 300, "free resizing");
 
+  // Ctrl+Alt+F toggles full screen and reaches the game as no key.
+  SDL_Event f{};
+  f.type = SDL_KEYDOWN;
+  f.key.keysym.scancode = SDL_SCANCODE_F;
+  f.key.keysym.mod = KMOD_LCTRL | KMOD_LALT;
+  for (int want : {1, 0}) {
+    SDL_PushEvent(&f);
+    while (host_poll_event(&ev, 0)) check(ev.type != HOST_EV_KEY, "no key for the shortcut");
+    check(host_window_fullscreen_now() == want, "full-screen shortcut");
+  }
+  host_window_fullscreen(1);
+  check(host_window_fullscreen_now() == 1, "full screen");
+  host_window_fullscreen(0);
+  check(host_window_fullscreen_now() == 0, "windowed");
+
   host_window_close();
   check(desk_window() == nullptr && host_window_visible() == 0, "closed");
   check(host_window_open(100, 50, nullptr) == 1, "reopen");
