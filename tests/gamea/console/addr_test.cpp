@@ -13,7 +13,6 @@ using namespace HLV_NS;
 namespace {
 
 void* g_arr[6];
-void* g_other[2];
 void fn_a() {}
 void fn_b() {}
 
@@ -43,7 +42,9 @@ TEST(HlvAddr, MirrorsAndPhysicalRangeMeetInOneByte) {
     u8* p = static_cast<u8*>(hlv_ptr32(0x80000000u + x));
     EXPECT_EQ(p, hlv_rdram + x);
     EXPECT_EQ(hlv_ptr32(0xA0000000u + x), p);
-    if (x) EXPECT_EQ(hlv_ptr32(x), p);
+    if (x) {
+      EXPECT_EQ(hlv_ptr32(x), p);
+    }
     EXPECT_EQ(hlv_addr32(p), 0x80000000u + x);
   }
   EXPECT_EQ(hlv_ptr32(0), nullptr);
