@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gamea/console/hlv.h"
+#include "host/host.h"
 
 #include <atomic>
 
@@ -38,6 +39,9 @@ void hlv_print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Loads the data file into hlv_romdata .. hlv_romdata_end; 0 after printing why not.
 s32 hlv_romdata_load();
+
+// One host event of the pump; 0 when it asks the program to end.
+s32 hlv_event_in(const host_event& ev);
 
 // The shared entry routine; app = 1 for the app builds.
 int hlv_main_run(int argc, char** argv, s32 app);

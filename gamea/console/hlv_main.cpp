@@ -107,28 +107,31 @@ s32 hlv_romdata_load() {
   return 1;
 }
 
+s32 hlv_event_in(const host_event& ev) {
+  if (ev.type == HOST_EV_FOCUS) {
+    hlv_os_lock();
+    hlv_input_release();
+    hlv_os_unlock();
+    hlv_paused = ev.down == 0;
+  } else if (ev.type == HOST_EV_CLOSE) {
+    return 0;
+  } else if (ev.type == HOST_EV_MOUSE && hlv_app) {
+    HLV_ENTRY(pointer)(ev.buttons, float(ev.x) / 640.0f, float(ev.y) / 480.0f);
+  } else if (ev.type == HOST_EV_KEY) {
+    hlv_os_lock();
+    hlv_input_key(ev.vk, ev.down);
+    if (hlv_app) hlv_input_scan(ev.scan, ev.down);
+    hlv_os_unlock();
+  }
+  return 1;
+}
+
 // Host events until the console side finishes, the game exits or the host
 // asks to close.
 static void pump() {
-  while (!hlv_os_finished() && !hlv_quit) {
-    host_event ev;
-    if (!host_poll_event(&ev, 10)) continue;
-    if (ev.type == HOST_EV_FOCUS) {
-      hlv_os_lock();
-      hlv_input_release();
-      hlv_os_unlock();
-      hlv_paused = ev.down == 0;
-    } else if (ev.type == HOST_EV_CLOSE) {
-      break;
-    } else if (ev.type == HOST_EV_MOUSE && hlv_app) {
-      HLV_ENTRY(pointer)(ev.buttons, float(ev.x) / 640.0f, float(ev.y) / 480.0f);
-    } else if (ev.type == HOST_EV_KEY) {
-      hlv_os_lock();
-      hlv_input_key(ev.vk, ev.down);
-      if (hlv_app) hlv_input_scan(ev.scan, ev.down);
-      hlv_os_unlock();
-    }
-  }
+  host_event ev;
+  while (!hlv_os_finished() && !hlv_quit)
+    if (host_poll_event(&ev, 10) && !hlv_event_in(ev)) break;
 }
 
 int hlv_main_run(int argc, char** argv, s32 app) {
