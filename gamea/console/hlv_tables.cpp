@@ -49,7 +49,11 @@ const hlv_tables* hlv_tables_from_rows(const hlv_manifest_row* rows, u32 n) {
     std::vector<hlv_fn_entry> fns_v;
     hlv_tables t;
   };
+  // Every set built stays reachable, and alive, for the process: callers keep
+  // pointers into it, and threads may still read it while the process ends.
+  static auto* kept = new std::vector<Built*>;
   auto* k = new Built{};
+  kept->push_back(k);
   auto* natives = &k->natives_v;
   auto* syms = &k->syms_v;
   auto* bsyms = &k->bsyms_v;

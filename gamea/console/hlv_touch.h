@@ -1,0 +1,9 @@
+// Touch targets and the pointer (the entry that the event pump calls).
+#pragma once
+
+#include "gamea/console/hlv.h"
+
+extern "C" {
+// Pointer input: button bits, x and y as fractions of the view.
+void HLV_ENTRY(pointer)(int buttons, float x, float y);
+}

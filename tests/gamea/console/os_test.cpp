@@ -1,0 +1,251 @@
+// The free-running console operating system: queue semantics in this process
+// (they need no clock), and everything that runs the clock in a child.
+#include "gamea/console/hlv_addr.h"
+#include "gamea/console/hlv_entry.h"
+#include "gamea/console/hlv_os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "child.h"
+
+using namespace HLV_NS;
+
+namespace {
+
+struct queue {
+  hlv_mq q;
+  u32 msgs[8];
+  explicit queue(s32 cap) { hlv_mq_init(&q, msgs, cap); }
+  std::vector<u32> drain() {
+    std::vector<u32> got;
+    u32 m;
+    while (hlv_mq_recv(&q, &m, 0) == 0) got.push_back(m);
+    return got;
+  }
+};
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void wait_frame(u32 f) {
+  while (hlv_frame() < f) sleep_ms(1);
+}
+
+}  // namespace
+
+TEST(HlvOsQueue, RecordKeepsTheConsoleLayout) {
+  queue a(4);
+  EXPECT_EQ(a.q.tag0, HLV_MQ_TAG);
+  EXPECT_EQ(a.q.tag1, HLV_MQ_TAG);
+  EXPECT_EQ(a.q.cap, 4);
+  EXPECT_EQ(hlv_ptr32(a.q.msgs), a.msgs);
+}
+
+TEST(HlvOsQueue, BlockingSendOnAFullQueueWaitsForAReceive) {
+  queue a(1);
+  ASSERT_EQ(hlv_mq_send(&a.q, 1, 0), 0);
+  EXPECT_EQ(hlv_mq_send(&a.q, 9, 0), -1) << "non-blocking send on a full queue";
+  std::atomic<int> sent{0};
+  std::thread sender([&] {
+    hlv_mq_send(&a.q, 2, 1);
+    sent = 1;
+  });
+  sleep_ms(50);
+  EXPECT_EQ(sent, 0);
+  u32 m = 0;
+  ASSERT_EQ(hlv_mq_recv(&a.q, &m, 1), 0);
+  EXPECT_EQ(m, 1u);
+  sender.join();
+  EXPECT_EQ(a.drain(), std::vector<u32>{2});
+}
+
+TEST(HlvOsQueue, BlockingReceiveWaitsForAPost) {
+  queue a(2);
+  u32 m = 0;
+  EXPECT_EQ(hlv_mq_recv(&a.q, &m, 0), -1);
+  std::thread poster([&] {
+    sleep_ms(30);
+    hlv_post_mesg(&a.q, 5);
+  });
+  EXPECT_EQ(hlv_mq_recv(&a.q, &m, 1), 0);
+  EXPECT_EQ(m, 5u);
+  poster.join();
+}
+
+TEST(HlvOsQueue, JamGoesFirstAndSlotsWrapAround) {
+  queue a(3);
+  hlv_mq_send(&a.q, 'A', 0);
+  hlv_mq_send(&a.q, 'B', 0);
+  EXPECT_EQ(hlv_mq_jam(&a.q, 'J', 0), 0);
+  EXPECT_EQ(hlv_mq_jam(&a.q, 'K', 0), -1);
+  EXPECT_EQ(a.drain(), (std::vector<u32>{'J', 'A', 'B'}));
+  // The oldest slot has moved; sends and jams keep their order across the wrap.
+  for (u32 m : {1u, 2u}) hlv_mq_send(&a.q, m, 0);
+  hlv_mq_jam(&a.q, 0, 0);
+  EXPECT_EQ(a.drain(), (std::vector<u32>{0, 1, 2}));
+}
+
+TEST(HlvOsQueue, PostsDropOnAFullQueueAndEventsPostTheirMessage) {
+  queue a(2);
+  for (u32 m : {1u, 2u, 3u}) hlv_post_mesg(&a.q, m);
+  EXPECT_EQ(a.drain(), (std::vector<u32>{1, 2}));
+  hlv_event_mq(HLV_EV_SP, &a.q, 44);
+  hlv_event_mq(16, &a.q, 99);  // no such event: ignored
+  hlv_post_event(HLV_EV_SP);
+  hlv_post_event(16);
+  hlv_os_lock();
+  hlv_event(HLV_EV_SP);
+  hlv_os_unlock();
+  EXPECT_EQ(a.drain(), (std::vector<u32>{44, 44}));
+  hlv_event_mq(HLV_EV_SP, nullptr, 0);
+}
+
+TEST(HlvOsRun, FrameLimitEndsTheRunWithoutItsRetraceMessage) {
+  child_run r = run_child([] {
+    static queue retraces(8), vi(8);
+    g_hlv.frames = 6;
+    hlv_retrace_mq(&retraces.q, 1, 1);
+    hlv_event_mq(HLV_EV_VI, &vi.q, 7);
+    hlv_os_start([] {});
+    hlv_os_wait();
+    // A finished run: sends on a full queue fail instead of blocking.
+    static queue full(1);
+    hlv_mq_send(&full.q, 1, 0);
+    printf("frames %u finished %d retrace msgs %zu vi msgs %zu send %d\n", hlv_frame(), hlv_os_finished(),
+           retraces.drain().size(), vi.drain().size(), hlv_mq_send(&full.q, 2, 1));
+  });
+  EXPECT_TRUE(r.exited(0)) << r.out;
+  EXPECT_EQ(r.out, "frames 6 finished 1 retrace msgs 5 vi msgs 5 send -1\n");
+}
+
+TEST(HlvOsRun, EveryNthRetraceAndTimers) {
+  child_run r = run_child([] {
+    static queue third(8), tick(8), small(2);
+    static hlv_mq big;
+    static u32 big_msgs[64];
+    hlv_mq_init(&big, big_msgs, 64);
+    g_hlv.frames = 12;
+    hlv_retrace_mq(&third.q, 3, 3);
+    hlv_os_start([] {});
+    hlv_timer(nullptr, 5 * HLV_COUNT_MS, 0, &tick.q, 1);                // one-shot
+    hlv_timer(nullptr, 10 * HLV_COUNT_MS, 10 * HLV_COUNT_MS, &big, 2);  // 10 ms, periodic
+    hlv_timer(nullptr, 1, HLV_COUNT_MS, &small.q, 3);                   // floods a 2-slot queue
+    hlv_os_wait();
+    printf("third %zu tick %zu small %zu big %d\n", third.drain().size(), tick.drain().size(),
+           small.drain().size(), big.count);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  unsigned third, tick, small;
+  int big;
+  ASSERT_EQ(sscanf(r.out.c_str(), "third %u tick %u small %u big %d", &third, &tick, &small, &big), 4) << r.out;
+  EXPECT_EQ(third, 3u) << "retraces 3, 6 and 9; the 12th ends the run";
+  EXPECT_EQ(tick, 1u);
+  EXPECT_EQ(small, 2u);
+  EXPECT_GE(big, 15);  // 200 ms of a 10 ms timer
+  EXPECT_LE(big, 21);
+}
+
+TEST(HlvOsRun, AStalledClockDoesNotBurst) {
+  child_run r = run_child([] {
+    hlv_os_start([] {});
+    wait_frame(3);
+    u64 c0 = hlv_count();
+    hlv_os_lock();  // the clock thread cannot run while this is held
+    sleep_ms(300);
+    u32 f = hlv_frame();
+    hlv_os_unlock();
+    sleep_ms(8);
+    u32 f1 = hlv_frame();
+    u64 c1 = hlv_count();
+    printf("retraces %u counts %llu\n", f1 - f, (unsigned long long)(c1 - c0));
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  unsigned n;
+  unsigned long long counts;
+  ASSERT_EQ(sscanf(r.out.c_str(), "retraces %u counts %llu", &n, &counts), 2) << r.out;
+  EXPECT_GE(n, 1u);
+  EXPECT_LE(n, 2u) << "missed retraces are not caught up";
+  EXPECT_LT(counts, 3ull * HLV_RETRACE_COUNTS) << "the stall is not counted";
+}
+
+TEST(HlvOsRun, PauseFreezesCountAndRetraces) {
+  child_run r = run_child([] {
+    hlv_os_start([] {});
+    wait_frame(2);
+    hlv_paused = 1;
+    sleep_ms(40);
+    u32 f1 = hlv_frame();
+    u64 c1 = hlv_count();
+    sleep_ms(150);
+    u32 f2 = hlv_frame();
+    u64 c2 = hlv_count();
+    hlv_paused = 0;
+    sleep_ms(60);
+    printf("paused %u %llu resumed %d\n", f2 - f1, (unsigned long long)(c2 - c1),
+           hlv_frame() > f2 && hlv_count() - c2 < 6 * HLV_RETRACE_COUNTS);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_EQ(r.out, "paused 0 0 resumed 1\n");
+}
+
+TEST(HlvOsRun, ThreadsStartOnceAndRunTheirEntry) {
+  child_run r = run_child([] {
+    static queue done(4);
+    static u8 rec[2];
+    hlv_thread_new(&rec[0], 7, [](void* arg) {
+      hlv_mq_send(&done.q, *static_cast<u32*>(arg), 1);
+      hlv_thread_idle();
+    }, new u32(77), nullptr, 127);
+    hlv_thread_start(&rec[0]);
+    hlv_thread_start(&rec[0]);  // a second start is ignored
+    hlv_thread_start(&rec[1]);  // unknown record: ignored
+    u32 m = 0;
+    hlv_mq_recv(&done.q, &m, 1);
+    sleep_ms(20);
+    printf("got %u then %zu\n", m, done.drain().size());
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_EQ(r.out, "got 77 then 0\n");
+}
+
+TEST(HlvOsRun, BrokenInvariantsStop) {
+  struct fatal {
+    const char* name;
+    std::function<void()> run;
+    const char* message;
+  };
+  static u8 recs[17];
+  const fatal cases[] = {
+      {"17th thread",
+       [] {
+         for (int i = 0; i < 16; ++i) hlv_thread_new(&recs[i], i, nullptr, nullptr, nullptr, 1);
+         hlv_thread_new(&recs[0], 0, nullptr, nullptr, nullptr, 1);  // same record: same slot
+         fputs("16 fit\n", stderr);
+         hlv_thread_new(&recs[16], 16, nullptr, nullptr, nullptr, 1);
+       },
+       "16 fit\nhlv: too many threads\n"},
+      {"17th timer",
+       [] {
+         static queue q(8);
+         for (int i = 0; i < 17; ++i) hlv_timer(nullptr, 1000 * HLV_COUNT_MS, 0, &q.q, 0);
+       },
+       "hlv: too many timers\n"},
+      {"entry returns",
+       [] {
+         hlv_thread_new(&recs[0], 3, [](void*) {}, nullptr, nullptr, 10);
+         hlv_thread_start(&recs[0]);
+         sleep_ms(2000);
+       },
+       "hlv: thread 3 returned from its entry function\n"},
+  };
+  for (const fatal& c : cases) {
+    child_run r = run_child(c.run);
+    EXPECT_TRUE(r.aborted()) << c.name << ": " << r.out;
+    EXPECT_EQ(r.out, c.message) << c.name;
+  }
+}
