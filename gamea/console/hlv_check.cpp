@@ -140,7 +140,7 @@ void advance() {
   c_next_retrace += HLV_RETRACE_COUNTS;
   u32 n = ++c_retraces;
   hlv_vi_retrace();
-  if (g_hlv.frames && n >= u32(g_hlv.frames)) {
+  if (g_hlv.frames > 0 && n >= u32(g_hlv.frames)) {
     c_finished = 1;
     host_cond_broadcast(c_done);
     return;

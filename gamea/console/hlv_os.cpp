@@ -198,7 +198,7 @@ void* clock_main(void*) {
     hlv_vi_retrace();
     if (st.on) st.retrace(n);
     s_lock.retake(held);
-    if (g_hlv.frames && n >= u32(g_hlv.frames)) {
+    if (g_hlv.frames > 0 && n >= u32(g_hlv.frames)) {
       s_finished = 1;
       host_cond_broadcast(s_change);
       break;

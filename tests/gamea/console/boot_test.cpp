@@ -45,6 +45,8 @@ TEST(HlvBoot, CheckedBootReachesTheModeLoop) {
     setenv("HLV_CHECK", "1", 1);
     g_hlv.frames = 8;
     hlv_app = 0;
+    hlv_addr_init();
+    D_8028B2F0 = 0x80316450u;  // as the data image has it
     hlv_os_start(VxBoot);
     hlv_os_wait();
     std::string bad;
@@ -57,6 +59,7 @@ TEST(HlvBoot, CheckedBootReachesTheModeLoop) {
     want(hlv_clock_rate == 46875000, "clock rate");
     want(D_8028AAB0 == 320 && D_8028AAB4 == 240, "screen size");
     want(D_8026FF00[0] == &D_8028B2EC, "argument count pointer");
+    want(D_8026FF04[0] == &D_80316450[0], "argument list pointer, a converted array");
     want(D_8031AA28[0] == HLV_FB0 && D_8031AA28[1] == HLV_FB1, "frame buffers");
     want(D_80319F88.cap == 32 && D_8031A320.cap == 1 && D_8031A358.cap == 1 && D_8031A390.cap == 1,
          "scheduler queues");
