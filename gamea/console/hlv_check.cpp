@@ -315,7 +315,7 @@ void timer(u64 countdown, u64 interval, hlv_mq* q, u32 msg) {
 
 void start(void (*boot)()) {
   c_boot = boot;
-  host_thread_start(boot_main, nullptr);
+  hlv_boot_thread = host_thread_start(boot_main, nullptr);
 }
 
 s32 finished() { return c_finished; }

@@ -247,6 +247,9 @@ void tween_wait() {
 
 }  // namespace
 
+// The clock's and the boot routine's host threads (kept: handles are never freed).
+host_thread hlv_clock_thread, hlv_boot_thread;
+
 [[noreturn]] void hlv_os_fatal(const char* msg) {
   fputs(msg, stderr);
   abort();
@@ -435,8 +438,8 @@ void hlv_os_start(void (*boot)()) {
   }
   s_boot = boot;
   s_t0 = host_ticks_ns();
-  host_thread_start(clock_main, nullptr);
-  host_thread_start(boot_main, nullptr);
+  hlv_clock_thread = host_thread_start(clock_main, nullptr);
+  hlv_boot_thread = host_thread_start(boot_main, nullptr);
 }
 
 s32 hlv_os_finished() { return s_check ? chk::finished() : s_finished.load(); }

@@ -4,8 +4,11 @@
 
 #include "gamea/console/hlv_addr.h"
 #include "gamea/console/hlv_os.h"
+#include "host/host.h"
 
 HLV_BEGIN
+
+extern host_thread hlv_clock_thread, hlv_boot_thread;
 
 [[noreturn]] void hlv_os_fatal(const char* msg);
 [[noreturn]] void hlv_thread_returned(s32 id);

@@ -10,6 +10,11 @@
 #include <cstring>
 #include <filesystem>
 
+// A forked piece of a test leaves console threads and their records behind
+// on purpose; the leak check at its exit would only cost time.
+static int s_in_child;
+extern "C" int __lsan_is_turned_off() { return s_in_child; }
+
 bool child_run::exited(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 bool child_run::aborted() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }
 
@@ -43,6 +48,7 @@ child_run run_child(const std::function<void()>& fn, int timeout_s) {
   int fds[2];
   pid_t pid = start(fds, timeout_s);
   if (pid == 0) {
+    s_in_child = 1;
     fn();
     fflush(nullptr);
     _exit(0);

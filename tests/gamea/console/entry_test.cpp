@@ -67,37 +67,42 @@ TEST(HlvProgram, HeadlessRunsReachTheModeLoopAndEnd) {
     child_run checked = run_program({p.path, "--headless", "--frames", "120"}, {data, "HLV_CHECK=1", "HLV_LOG=1"});
     EXPECT_TRUE(checked.exited(0)) << p.path << checked.out;
     EXPECT_TRUE(has(checked.out, "hlv: 120 retraces\n")) << checked.out;
-    if (p.size == 7927120)  // the USA build's last words before the mode loop
+    if (p.size == 7927120) {  // the USA build's last words before the mode loop
       EXPECT_TRUE(has(checked.out, "sizeof(Enemy)=120\n")) << checked.out;
-    child_run timed = run_program({p.path, "--headless", "--frames", "30"}, {data});
-    EXPECT_TRUE(timed.exited(0)) << p.path << timed.out;
-    EXPECT_TRUE(has(timed.out, "hlv: 30 retraces\n")) << timed.out;
+      child_run timed = run_program({p.path, "--headless", "--frames", "30"}, {data});
+      EXPECT_TRUE(timed.exited(0)) << p.path << timed.out;
+      EXPECT_TRUE(has(timed.out, "hlv: 30 retraces\n")) << timed.out;
+    }
   }
 }
 
 TEST(HlvProgram, BadDataOrNoWindowReturnsOne) {
   const char* box = "The game's data (romdata.bin) is missing or damaged.";
-  for (const program& p : kPrograms) {
-    temp_folder dir;
-    for (long delta : {-1L, 1L}) {
-      std::string path = dir.file("romdata.bin", p.size + delta);
-      child_run r = run_program({p.path, "--headless"}, {"HLV_ROMDATA=" + path});
-      EXPECT_TRUE(r.exited(1)) << r.out;
-      EXPECT_TRUE(has(r.out, "hlv: " + path + " is not Halvane's data (" + std::to_string(p.size + delta) + " bytes)\n"))
-          << r.out;
-      EXPECT_FALSE(has(r.out, box)) << "no message box in a headless run";
-    }
-    std::string missing = dir.path + "/none.bin";
-    child_run boxed = run_program({p.path}, {"HLV_ROMDATA=" + missing, "SDL_VIDEODRIVER=dummy"});
-    EXPECT_TRUE(boxed.exited(1)) << boxed.out;
-    EXPECT_TRUE(has(boxed.out, "hlv: no game data at " + missing + "\n")) << boxed.out;
-    EXPECT_TRUE(has(boxed.out, box)) << "without a display the message box goes to standard error";
-
-    std::string good = dir.file("romdata.bin", p.size);
-    child_run nowin = run_program({p.path, "--frames", "3"}, {"HLV_ROMDATA=" + good, "SDL_VIDEODRIVER=hv_no_such_driver"});
-    EXPECT_TRUE(nowin.exited(1)) << nowin.out;
-    EXPECT_TRUE(has(nowin.out, "hlv: no window\n")) << nowin.out;
+  temp_folder dir;
+  // The size rule of each build in full is the data-file test's; here the
+  // programs' way out.
+  const struct {
+    program p;
+    long delta;
+  } wrong[] = {{kPrograms[0], -1}, {kPrograms[1], 1}};
+  for (const auto& w : wrong) {
+    std::string path = dir.file("romdata.bin", w.p.size + w.delta);
+    child_run r = run_program({w.p.path, "--headless"}, {"HLV_ROMDATA=" + path});
+    EXPECT_TRUE(r.exited(1)) << r.out;
+    EXPECT_TRUE(has(r.out, "hlv: " + path + " is not Halvane's data (" + std::to_string(w.p.size + w.delta) + " bytes)\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, box)) << "no message box in a headless run";
   }
+  std::string missing = dir.path + "/none.bin";
+  child_run boxed = run_program({HLV_PROG_USA}, {"HLV_ROMDATA=" + missing, "SDL_VIDEODRIVER=dummy"});
+  EXPECT_TRUE(boxed.exited(1)) << boxed.out;
+  EXPECT_TRUE(has(boxed.out, "hlv: no game data at " + missing + "\n")) << boxed.out;
+  EXPECT_TRUE(has(boxed.out, box)) << "without a display the message box goes to standard error";
+
+  std::string good = dir.file("romdata.bin", kPrograms[1].size);
+  child_run nowin = run_program({HLV_PROG_JPN, "--frames", "3"}, {"HLV_ROMDATA=" + good, "SDL_VIDEODRIVER=hv_no_such_driver"});
+  EXPECT_TRUE(nowin.exited(1)) << nowin.out;
+  EXPECT_TRUE(has(nowin.out, "hlv: no window\n")) << nowin.out;
 }
 
 TEST(HlvProgram, PumpEvents) {

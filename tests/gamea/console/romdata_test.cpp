@@ -88,5 +88,7 @@ TEST_F(HlvRomdata, DefaultPathInTheResourceFolder) {
   EXPECT_EQ(load(1).first, 1);
   auto [ok, err] = load(0);
   EXPECT_EQ(ok, HLV_JPN ? 0 : 1);
-  if (HLV_JPN) EXPECT_EQ(err, "hlv: no game data at " + dir.path + "/romdata.bin\n");
+  if (HLV_JPN) {
+    EXPECT_EQ(err, "hlv: no game data at " + dir.path + "/romdata.bin\n");
+  }
 }
