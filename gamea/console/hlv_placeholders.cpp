@@ -15,7 +15,7 @@
 HLV_BEGIN
 
 // Video interface, cartridge reads and task dispatch.
-void hlv_video_mode(void*) {}
+void hlv_video_mode(const void*) {}
 s32 hlv_rom_word(u32, u32* dst) {
   *dst = 0;
   return 0;

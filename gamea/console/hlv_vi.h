@@ -7,7 +7,7 @@
 HLV_BEGIN
 
 // Takes the control word of a console video mode record.
-void hlv_video_mode(void* mode);
+void hlv_video_mode(const void* mode);
 // The big-endian cartridge word at off (low 28 bits) in host order; 0.
 s32 hlv_rom_word(u32 off, u32* dst);
 // The retrace work: input frame, then present.
