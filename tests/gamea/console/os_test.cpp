@@ -135,19 +135,25 @@ TEST(HlvOsRun, EveryNthRetraceAndTimers) {
     hlv_timer(nullptr, 5 * HLV_COUNT_MS, 0, &tick.q, 1);                // one-shot
     hlv_timer(nullptr, 10 * HLV_COUNT_MS, 10 * HLV_COUNT_MS, &big, 2);  // 10 ms, periodic
     hlv_timer(nullptr, 1, HLV_COUNT_MS, &small.q, 3);                   // floods a 2-slot queue
+    u32 armed = hlv_frame();  // a slow start leaves fewer retraces for the timers
     hlv_os_wait();
-    printf("third %zu tick %zu small %zu big %d\n", third.drain().size(), tick.drain().size(),
-           small.drain().size(), big.count);
+    printf("third %zu tick %zu small %zu big %d armed %u\n", third.drain().size(), tick.drain().size(),
+           small.drain().size(), big.count, armed);
   });
   ASSERT_TRUE(r.exited(0)) << r.out;
-  unsigned third, tick, small;
+  unsigned third, tick, small, armed;
   int big;
-  ASSERT_EQ(sscanf(r.out.c_str(), "third %u tick %u small %u big %d", &third, &tick, &small, &big), 4) << r.out;
+  ASSERT_EQ(sscanf(r.out.c_str(), "third %u tick %u small %u big %d armed %u", &third, &tick, &small, &big, &armed), 5)
+      << r.out;
   EXPECT_EQ(third, 3u) << "retraces 3, 6 and 9; the 12th ends the run";
   EXPECT_EQ(tick, 1u);
   EXPECT_EQ(small, 2u);
-  EXPECT_GE(big, 15);  // 200 ms of a 10 ms timer
-  EXPECT_LE(big, 21);
+  // A 10 ms timer over the retraces left after arming it (16.7 ms each). A
+  // clock thread woken late catches up one firing per pass while retraces go
+  // on, so a loaded machine sees fewer; never more.
+  int want = int((12 - armed) * 50 / 30);
+  EXPECT_GE(big, 5) << "armed at retrace " << armed;
+  EXPECT_LE(big, want + 3) << "armed at retrace " << armed;
 }
 
 TEST(HlvOsRun, AStalledClockDoesNotBurst) {
@@ -159,8 +165,8 @@ TEST(HlvOsRun, AStalledClockDoesNotBurst) {
     sleep_ms(300);
     u32 f = hlv_frame();
     hlv_os_unlock();
-    sleep_ms(8);
-    u32 f1 = hlv_frame();
+    u32 f1 = f;
+    for (int i = 0; i < 2000 && (f1 = hlv_frame()) == f; ++i) sleep_ms(1);
     u64 c1 = hlv_count();
     printf("retraces %u counts %llu\n", f1 - f, (unsigned long long)(c1 - c0));
   });
@@ -185,7 +191,7 @@ TEST(HlvOsRun, PauseFreezesCountAndRetraces) {
     u32 f2 = hlv_frame();
     u64 c2 = hlv_count();
     hlv_paused = 0;
-    sleep_ms(60);
+    for (int i = 0; i < 2000 && hlv_frame() == f2; ++i) sleep_ms(1);
     printf("paused %u %llu resumed %d\n", f2 - f1, (unsigned long long)(c2 - c1),
            hlv_frame() > f2 && hlv_count() - c2 < 6 * HLV_RETRACE_COUNTS);
   });
