@@ -322,7 +322,7 @@ void gpu_blit_copy_texture_to_buffer(gpu_blit_encoder* e, gpu_texture* t, gpu_re
   cmd c = make(op_copy_to_buffer);
   c.copy = {t, r, b, offset, bytes_per_row};
   push(e->cb, c);
-  note_range(&e->cb->readbacks, b, offset, offset + bytes_per_row * (r.height - 1) + r.width * 4u);
+  note_range(&e->cb->readbacks, b, offset, offset + texture_copy_size(t, r, bytes_per_row));
 }
 
 void gpu_blit_end_encoding(gpu_blit_encoder* e) {

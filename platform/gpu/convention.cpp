@@ -22,12 +22,13 @@ void conv_context_setup(void) { glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE); }
 
 conv_format conv_pixel_format(gpu_pixel_format f) {
   switch (f) {
-    case gpu_pixel_format::rgba8_unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-    case gpu_pixel_format::bgra8_unorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
-    case gpu_pixel_format::depth32_float: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
+    case gpu_pixel_format::rgba8_unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+    case gpu_pixel_format::bgra8_unorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+    case gpu_pixel_format::rgba16_float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
+    case gpu_pixel_format::depth32_float: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4};
     case gpu_pixel_format::invalid: break;
   }
-  return {0, 0, 0};
+  return {0, 0, 0, 0};
 }
 
 void conv_present(const gpu_texture* drawable, int window_w, int window_h) {

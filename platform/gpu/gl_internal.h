@@ -51,8 +51,9 @@ void fbo_forget(GLuint texture_name);
 void conv_context_setup(void);
 struct conv_format {
   GLenum internal, format, type;
+  uint32_t bytes;  // per pixel
 };
-conv_format conv_pixel_format(gpu_pixel_format f);
+conv_format conv_pixel_format(gpu_pixel_format f);  // internal 0: not a format
 void conv_present(const gpu_texture* drawable, int window_w, int window_h);
 
 // ---- device ------------------------------------------------------------------------
@@ -84,6 +85,7 @@ struct gpu_buffer : gpu_object {
 };
 void buffer_upload(gpu_buffer* b, size_t lo, size_t hi);    // under the lock
 void buffer_readback(gpu_buffer* b, size_t lo, size_t hi);  // under the lock
+size_t texture_copy_size(const gpu_texture* t, gpu_region r, size_t bytes_per_row);
 bool texture_copy_ok(const gpu_texture* t, gpu_region r, const gpu_buffer* b, size_t offset, size_t bytes_per_row);
 void texture_copy_to_buffer(const gpu_texture* t, gpu_region r, gpu_buffer* b, size_t offset,
                             size_t bytes_per_row);  // under the lock

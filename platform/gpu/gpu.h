@@ -69,7 +69,7 @@ constexpr uint32_t gpu_max_texture_index = 15;
 constexpr uint32_t gpu_max_vertex_attributes = 8;
 
 // ---- enumerations -----------------------------------------------------------
-enum class gpu_pixel_format : uint32_t { invalid, rgba8_unorm, bgra8_unorm, depth32_float };
+enum class gpu_pixel_format : uint32_t { invalid, rgba8_unorm, bgra8_unorm, rgba16_float, depth32_float };
 enum class gpu_texture_type : uint32_t { type_2d, type_2d_multisample };
 enum class gpu_storage_mode : uint32_t { shared, private_ };
 constexpr uint32_t gpu_texture_usage_shader_read = 1;
@@ -220,8 +220,9 @@ int gpu_render_pipeline_member_offset(const gpu_render_pipeline* p, gpu_stage st
                                       const char* member);
 
 // ---- textures and buffers ----------------------------------------------------------
-// Pixels are 4 bytes in the format's own order (B, G, R, A for BGRA8), rows
-// top first, bytes_per_row apart (a multiple of 4).
+// Pixels are in the format's own byte order (B, G, R, A for BGRA8; four
+// half floats for RGBA16Float), rows top first, bytes_per_row apart (a
+// multiple of the pixel size).
 void gpu_texture_replace_region(gpu_texture* t, gpu_region r, const void* bytes, size_t bytes_per_row);
 void gpu_texture_get_bytes(gpu_texture* t, void* out, size_t bytes_per_row, gpu_region r);
 uint32_t gpu_texture_width(const gpu_texture* t);

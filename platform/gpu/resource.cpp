@@ -61,10 +61,13 @@ gpu_texture* gpu_device_new_texture(gpu_device*, const gpu_texture_desc& desc) {
   return t;
 }
 
+static uint32_t pixel_bytes(const gpu_texture* t) { return conv_pixel_format(t->desc.format).bytes; }
+
 static bool region_ok(const gpu_texture* t, gpu_region r, size_t bytes_per_row, const char* what) {
+  const uint32_t px = pixel_bytes(t);
   const bool ok = t->target == GL_TEXTURE_2D && t->desc.format != gpu_pixel_format::depth32_float &&
                   r.width > 0 && r.height > 0 && r.x + r.width <= t->desc.width &&
-                  r.y + r.height <= t->desc.height && bytes_per_row % 4 == 0 && bytes_per_row >= r.width * 4u;
+                  r.y + r.height <= t->desc.height && bytes_per_row % px == 0 && bytes_per_row >= r.width * px;
   if (!ok) gpu_log("%s of region %u,%u %ux%u (rows %zu bytes) refused", what, r.x, r.y, r.width, r.height,
                    bytes_per_row);
   return ok;
@@ -75,7 +78,7 @@ void gpu_texture_replace_region(gpu_texture* t, gpu_region r, const void* bytes,
   const conv_format f = conv_pixel_format(t->desc.format);
   gl_lock g;
   glBindTexture(GL_TEXTURE_2D, t->name);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / 4));
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / f.bytes));
   glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(r.x), static_cast<GLint>(r.y),
                   static_cast<GLsizei>(r.width), static_cast<GLsizei>(r.height), f.format, f.type, bytes);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -87,7 +90,7 @@ void gpu_texture_replace_region(gpu_texture* t, gpu_region r, const void* bytes,
 static void read_region(const gpu_texture* t, gpu_region r, void* out, size_t bytes_per_row) {
   const conv_format f = conv_pixel_format(t->desc.format);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_for(t, nullptr));
-  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / 4));
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / f.bytes));
   glReadPixels(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
                static_cast<GLsizei>(r.height), f.format, f.type, out);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -107,10 +110,14 @@ void texture_copy_to_buffer(const gpu_texture* t, gpu_region r, gpu_buffer* b, s
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 }
 
+size_t texture_copy_size(const gpu_texture* t, gpu_region r, size_t bytes_per_row) {
+  return bytes_per_row * (r.height - 1) + size_t{r.width} * pixel_bytes(t);
+}
+
 bool texture_copy_ok(const gpu_texture* t, gpu_region r, const gpu_buffer* b, size_t offset,
                      size_t bytes_per_row) {
   if (!region_ok(t, r, bytes_per_row, "copy to buffer")) return false;
-  if (offset % 4 || offset + bytes_per_row * (r.height - 1) + r.width * 4u > b->length) {
+  if (offset % 4 || offset + texture_copy_size(t, r, bytes_per_row) > b->length) {
     gpu_log("copy to buffer of %zu bytes at offset %zu refused: it does not fit", b->length, offset);
     return false;
   }

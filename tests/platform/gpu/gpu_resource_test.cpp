@@ -1,4 +1,5 @@
 // Textures, samplers, buffers, vertex input and uniform layouts.
+#include <cmath>
 #include <cstring>
 
 #include "tests/platform/gpu/gpu_test.h"
@@ -103,6 +104,55 @@ TEST_F(tex_test, SamplerFilterAndAddressModes) {
         << "filter " << int(c.filter) << " address " << int(c.address) << " u " << c.u;
     gpu_release(s);
   }
+}
+
+float half_to_float(uint16_t h) {
+  const int e = (h >> 10) & 31, m = h & 1023;
+  const float v = e == 0 ? std::ldexp(float(m), -24) : std::ldexp(float(m + 1024), e - 25);
+  return (h & 0x8000) ? -v : v;
+}
+
+// A half-float target keeps values above 1; an array of textures takes
+// consecutive indices.
+TEST_F(gpu_test, HalfFloatTargetAndTextureArray) {
+  static const char* src = R"(
+#ifdef GPU_FRAGMENT
+layout(location = 0) out vec4 o;
+#endif
+layout(std140) uniform fbuf0 { vec4 color; } c;
+uniform sampler2D ftex2[3];
+vertex void a_vs() {
+  gl_Position = vec4((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? -1.0 : 1.0, 0.5, 1.0);
+}
+fragment void a_fs() { o = c.color; }
+fragment void pick_fs() { o = texelFetch(ftex2[1], ivec2(0), 0) * 0.25 + texelFetch(ftex2[2], ivec2(0), 0); }
+)";
+  gpu_library* lib = library(src);
+  gpu_render_pipeline_desc d;
+  d.color.format = gpu_pixel_format::rgba16_float;
+  gpu_render_pipeline* fill = pipeline(d, "a_vs", "a_fs", lib);
+  gpu_render_pipeline* pick = pipeline({}, "a_vs", "pick_fs", lib);
+  gpu_texture* half = target(2, 2, gpu_pixel_format::rgba16_float);
+  pass(half, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, fill);
+    full(e, {2.5f, 0.3f, -1, 1});
+  });
+  uint16_t got[16];
+  gpu_texture_get_bytes(half, got, 16, {0, 0, 2, 2});
+  EXPECT_EQ(half_to_float(got[12]), 2.5f);
+  EXPECT_NEAR(half_to_float(got[13]), 0.3f, 0.001f);
+  EXPECT_EQ(half_to_float(got[14]), -1.0f);
+  gpu_texture* black = target(1, 1);
+  pass(black, nullptr, {0, 0, 0, 0}, [](gpu_render_encoder*) {});
+  gpu_texture* out = target(1, 1);
+  pass(out, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, pick);
+    gpu_render_set_fragment_texture(e, black, 2);
+    gpu_render_set_fragment_texture(e, half, 3);
+    gpu_render_set_fragment_texture(e, black, 4);
+    gpu_render_draw_primitives(e, gpu_primitive::triangle_strip, 0, 4);
+  });
+  EXPECT_TRUE(bgra_near(px_at(read(out), 1, 0, 0), {0.625f, 0.075f, 0, 0.25f}));
 }
 
 // Vertex layout of 40 bytes: position float4 at 0, st float2 at 16, colour
