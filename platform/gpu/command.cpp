@@ -184,7 +184,10 @@ void gpu_command_buffer_present_drawable(gpu_command_buffer* cb, gpu_drawable* d
 }
 
 void gpu_command_buffer_add_completed_handler(gpu_command_buffer* cb, gpu_completed_fn fn, void* user) {
-  if (cb->status.load() == gpu_command_buffer_status::not_enqueued) cb->handlers.push_back({fn, user});
+  if (cb->status.load() == gpu_command_buffer_status::not_enqueued)
+    cb->handlers.push_back({fn, user});
+  else
+    gpu_log("completed handler added after commit ignored");
 }
 
 void gpu_command_buffer_commit(gpu_command_buffer* cb) {
@@ -195,11 +198,10 @@ void gpu_command_buffer_commit(gpu_command_buffer* cb) {
   if (cb->render.open) gpu_render_end_encoding(&cb->render);
   if (cb->blit.open) gpu_blit_end_encoding(&cb->blit);
   cb->status = gpu_command_buffer_status::committed;
-  {
-    gl_lock g;
-    cb_execute(cb);
-  }
+  gl_lock g;
+  cb_execute(cb);
   completion_add(cb);
+  completion_retire(nullptr);
 }
 
 void gpu_command_buffer_wait_until_completed(gpu_command_buffer* cb) { completion_wait(cb); }

@@ -1,7 +1,8 @@
 // Completion of committed command buffers: a fence per command buffer,
-// watched by the layer's completion thread, which copies blit results back
-// into buffer contents, runs the completed and presented handlers and lets
-// go of what the commands used.
+// checked at every commit and every millisecond by the layer's completion
+// thread while any is pending. Retiring one copies blit results back into
+// buffer contents; the completion thread then runs the completed and
+// presented handlers and lets go of what the commands used.
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -17,9 +18,11 @@ std::deque<gpu_command_buffer*>& s_pending = *new std::deque<gpu_command_buffer*
 std::deque<gpu_command_buffer*>& s_done = *new std::deque<gpu_command_buffer*>;     // handlers to run
 bool s_started = false;
 
+}  // namespace
+
 // Under the lock: retires, in commit order, the command buffers whose work
 // is done; with `until`, waits for every one up to it.
-void retire(gpu_command_buffer* until) {
+void completion_retire(gpu_command_buffer* until) {
   for (;;) {
     gpu_command_buffer* cb;
     {
@@ -46,6 +49,8 @@ void retire(gpu_command_buffer* until) {
     queue_retired(cb->queue);
   }
 }
+
+namespace {
 
 void finish(gpu_command_buffer* cb) {
   for (const completed_handler& h : cb->handlers) h.fn(h.user, cb);
@@ -75,16 +80,16 @@ void completion_main() {
     lk.unlock();
     {
       gl_lock g;
-      retire(nullptr);
+      completion_retire(nullptr);
     }
     lk.lock();
-    if (s_done.empty() && !s_pending.empty()) s_cv.wait_for(lk, std::chrono::microseconds(200));
+    if (s_done.empty() && !s_pending.empty()) s_cv.wait_for(lk, std::chrono::milliseconds(1));
   }
 }
 
 }  // namespace
 
-void completion_add(gpu_command_buffer* cb) {
+void completion_add(gpu_command_buffer* cb) {  // under the lock, after the commands ran
   obj_retain(cb);
   std::lock_guard<std::mutex> lk(s_m);
   s_pending.push_back(cb);
@@ -104,7 +109,7 @@ void completion_wait(gpu_command_buffer* cb) {
   if (st == gpu_command_buffer_status::completed) return;
   {
     gl_lock g;
-    retire(cb);
+    completion_retire(cb);
   }
   std::unique_lock<std::mutex> lk(s_m);
   s_cv.wait(lk, [cb] { return cb->status.load() == gpu_command_buffer_status::completed; });

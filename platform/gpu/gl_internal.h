@@ -239,7 +239,8 @@ struct gpu_command_buffer : gpu_object {
   ~gpu_command_buffer() override;
 };
 void cb_execute(gpu_command_buffer* cb);  // under the lock
-void completion_add(gpu_command_buffer* cb);
+void completion_add(gpu_command_buffer* cb);     // under the lock
+void completion_retire(gpu_command_buffer* until);  // under the lock
 void completion_wait(gpu_command_buffer* cb);
 void queue_retired(gpu_command_queue* q);
 
