@@ -190,8 +190,8 @@ using gpu_presented_fn = void (*)(void* user, gpu_drawable* drawable, double pre
 
 // ---- device ---------------------------------------------------------------------
 // The one device, made on first use: on the window attached with
-// gpu_layer_attach_window when there is one, else off-screen. Null when no
-// context can be had (the reason goes to standard error).
+// gpu_layer_attach_window when there is one, else off-screen. Null when the
+// machine offers none (the reason goes to standard error).
 gpu_device* gpu_device_default(void);
 const char* gpu_device_name(const gpu_device* dev);
 
@@ -274,7 +274,9 @@ void gpu_blit_end_encoding(gpu_blit_encoder* e);
 // ---- layers and drawables ---------------------------------------------------------------
 // Binds the layer to a window made with SDL_WINDOW_OPENGL and returns it (a
 // gpu_layer*, the same for the window's whole life); null when the window
-// gives no OpenGL 3.3 core context or the device was already made off-screen.
+// cannot be drawn into or the device was already made off-screen. Attach
+// right after making the window, before anything asks for the device; the
+// window must outlive every use of the layer.
 extern "C" void* gpu_layer_attach_window(SDL_Window* w);
 // A layer with no window: its drawables are drawn but shown nowhere.
 gpu_layer* gpu_layer_new_offscreen(uint32_t width, uint32_t height);

@@ -9,18 +9,21 @@
 namespace {
 std::mutex& s_window_lock = *new std::mutex;
 gpu_layer* s_window_layer = nullptr;
+SDL_Window* s_refused = nullptr;  // told once, then quietly refused again
 }  // namespace
 
 extern "C" void* gpu_layer_attach_window(SDL_Window* w) {
   std::lock_guard<std::mutex> lk(s_window_lock);
+  if (s_window_layer && s_window_layer->window == w) return s_window_layer;
+  if (!w || w == s_refused) return nullptr;
+  s_refused = w;
   if (s_window_layer) {
-    if (s_window_layer->window == w) return s_window_layer;
     gpu_log("a second window gets no layer");
     return nullptr;
   }
   std::string why;
-  if (!w || !ctx_open_window(w, &why)) {
-    gpu_log("no layer for the window: %s", w ? why.c_str() : "no window");
+  if (!ctx_open_window(w, &why)) {
+    gpu_log("no layer for the window: %s", why.c_str());
     return nullptr;
   }
   auto* l = new gpu_layer;
