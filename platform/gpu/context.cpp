@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ namespace {
 enum ctx_kind { ctx_none, ctx_egl, ctx_sdl };
 
 // Never destroyed: the completion thread may still use them at exit.
-std::mutex& s_lock = *new std::mutex;
+std::timed_mutex& s_lock = *new std::timed_mutex;
 std::mutex& s_open_lock = *new std::mutex;
 std::mutex& s_defer_lock = *new std::mutex;
 std::vector<std::function<void()>>& s_defer = *new std::vector<std::function<void()>>;
@@ -52,6 +53,17 @@ void check_errors() {
     s_gl_errors++;
     gpu_log("GL error 0x%04x", e);
   }
+}
+
+// At exit the lock is taken for good (waiting a moment for its holder), so
+// that no thread touches the context while the driver is torn down.
+void hold_lock_at_exit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    atexit([] {
+      if (!t_locked) (void)s_lock.try_lock_for(std::chrono::seconds(1));
+    });
+  });
 }
 
 bool has_extension(const char* name) {
@@ -175,6 +187,7 @@ bool ctx_open_window(SDL_Window* w, std::string* why) {
   s_window = w;
   s_sdl = c;
   s_kind = ctx_sdl;
+  hold_lock_at_exit();
   return true;
 }
 
@@ -202,6 +215,7 @@ bool ctx_open_offscreen(std::string* why) {
   s_dpy = dpy;
   s_egl = c;
   s_kind = ctx_egl;
+  hold_lock_at_exit();
   return true;
 }
 
