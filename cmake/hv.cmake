@@ -17,13 +17,19 @@ function(hv_library name)
   target_link_libraries(${name} PUBLIC hv_flags ${A_LIBS})
 endfunction()
 
-# hv_test(name SOURCES ... [LIBS ...]): one GoogleTest suite run by CTest.
+# hv_test(name [ONE_PROCESS] SOURCES ... [LIBS ...]): one GoogleTest suite run
+# by CTest, each test in a process of its own, or with ONE_PROCESS the whole
+# suite in one (for suites whose every test pays a costly start-up).
 function(hv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/hv_test_main.cpp)
   target_link_libraries(${name} PRIVATE hv_flags ${A_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE HV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(A_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # hv_bench(name SOURCES ... [LIBS ...]): one Google Benchmark program.
