@@ -20,6 +20,8 @@ const char* desk_app_title(void);
 
 // ---- window (desktop_window.cpp) ------------------------------------------
 SDL_Window* desk_window(void);
+// Software present through the GPU layer bound to the window; 0 when it failed.
+int desk_layer_present(void* layer, const void* pixels, int w, int h);
 void desk_logical_size(uint32_t* w, uint32_t* h);
 void desk_window_event(const SDL_Event* e);  // size changes under the aspect lock
 

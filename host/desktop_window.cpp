@@ -1,12 +1,17 @@
 // The game window: opening and closing, aspect lock, visibility, full screen,
 // the GPU layer's drawable, the software present and the message box.
 #include "host/desktop.h"
+#include "platform/gpu/gpu.h"
 
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstdlib>
 
 static SDL_Window* window;
+// The GPU layer binds its context to the first window for the process; that
+// window is hidden, not destroyed, when closed, and shown again on reopen.
+static SDL_Window* layer_window;
+static void* layer;
 static uint32_t logical_w = 640, logical_h = 480;
 static int aspect_locked;
 // Software present: made on the first host_present, dropped with the window.
@@ -21,13 +26,6 @@ void desk_logical_size(uint32_t* w, uint32_t* h) {
   *h = logical_h;
 }
 
-// The layer the renderers draw into for window w. The GPU layer binds its GL
-// context to the window and hands back its layer; until it is linked in there
-// is none, which reads as an off-screen run everywhere.
-static void* layer_for_window(SDL_Window* w) {
-  (void)w;
-  return nullptr;
-}
 
 // Under the aspect lock the height follows the width the user dragged to.
 static void keep_aspect(void) {
@@ -47,10 +45,18 @@ extern "C" int host_window_open(uint32_t w, uint32_t h, const char* title) {
   if (window) return 1;
   if (w == 0 || h == 0 || w > 16384 || h > 16384 || !desk_sdl(SDL_INIT_VIDEO)) return 0;
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, getenv("VX_NOACTIVATE") ? "1" : "0");
-  window = SDL_CreateWindow(title ? title : desk_app_title(), SDL_WINDOWPOS_CENTERED,
-                            SDL_WINDOWPOS_CENTERED, int(2 * w), int(2 * h),
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) return 0;
+  if (layer_window) {
+    window = layer_window;
+    SDL_SetWindowTitle(window, title ? title : desk_app_title());
+    SDL_SetWindowSize(window, int(2 * w), int(2 * h));
+    SDL_ShowWindow(window);
+  } else {
+    window = SDL_CreateWindow(title ? title : desk_app_title(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, int(2 * w), int(2 * h),
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) return 0;
+    if ((layer = gpu_layer_attach_window(window))) layer_window = window;
+  }
   logical_w = w;
   logical_h = h;
   aspect_locked = 1;
@@ -66,7 +72,8 @@ extern "C" void host_window_close(void) {
   texture = nullptr;
   renderer = nullptr;
   texture_w = texture_h = 0;
-  SDL_DestroyWindow(window);
+  if (window == layer_window) SDL_HideWindow(window);
+  else SDL_DestroyWindow(window);
   window = nullptr;
 }
 
@@ -90,7 +97,7 @@ extern "C" int host_window_fullscreen_now(void) {
   return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) ? 1 : 0;
 }
 
-extern "C" void* host_macos_metal_layer(void) { return window ? layer_for_window(window) : nullptr; }
+extern "C" void* host_macos_metal_layer(void) { return window ? layer : nullptr; }
 
 extern "C" void* host_window_handle(void) { return host_macos_metal_layer(); }
 
@@ -111,6 +118,10 @@ extern "C" void host_window_pixels(uint32_t* w, uint32_t* h) { host_macos_layer_
 // GPU layer, not both.
 extern "C" void host_present(const void* pixels, int w, int h) {
   if (!pixels || !window || w <= 0 || h <= 0) return;
+  if (layer) {
+    desk_layer_present(layer, pixels, w, h);
+    return;
+  }
   if (!renderer && !(renderer = SDL_CreateRenderer(window, -1, 0))) return;
   if (!texture || texture_w != w || texture_h != h) {
     if (texture) SDL_DestroyTexture(texture);

@@ -2,6 +2,7 @@
 // event pump, pads, audio output and audio-file streams.
 #include "host/desktop.h"
 #include "host/host.h"
+#include "platform/gpu/gl_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +124,13 @@ static int window_child(bool expect_visible) {
   uint32_t lw, lh;
   desk_logical_size(&lw, &lh);
   check(lw == 320 && lh == 240, "logical size");
-  check(host_macos_metal_layer() == nullptr && host_window_handle() == nullptr, "no layer yet");
+  // The GPU layer is bound to the window when it opens; its drawable is the
+  // window's size in pixels.
+  void* layer = host_macos_metal_layer();
+  check(layer != nullptr && host_window_handle() == layer, "the window's layer");
   uint32_t pw = 7, ph = 7;
   host_window_pixels(&pw, &ph);
-  check(pw == 0 && ph == 0, "no drawable without a layer");
+  check(pw == 640 && ph == 480, "drawable of the window's pixels");
 
   if (expect_visible) {
     for (int i = 0; i < 50 && !host_window_visible(); i++) {
@@ -136,19 +140,20 @@ static int window_child(bool expect_visible) {
   }
   check(host_window_visible() == (expect_visible ? 1 : 0), "visibility");
 
-  // A 2 x 1 picture: blue, then red; it fills the window.
+  // A 2 x 1 picture: blue, then red; it fills the window. The window's own
+  // framebuffer counts rows from the bottom.
   const uint8_t pic[8] = {0xFF, 0, 0, 0, 0, 0, 0xFF, 0};
   host_present(nullptr, 2, 1);
   host_present(pic, 2, 1);
-  if (SDL_Renderer* r = SDL_GetRenderer(w)) {
-    uint8_t px[4] = {};
-    SDL_Rect left{10, 10, 1, 1}, right{ww - 10, 10, 1, 1};
-    SDL_RenderReadPixels(r, &left, SDL_PIXELFORMAT_RGB888, px, 4);
-    check(px[0] == 0xFF && px[1] == 0 && px[2] == 0, "left pixel blue");
-    SDL_RenderReadPixels(r, &right, SDL_PIXELFORMAT_RGB888, px, 4);
-    check(px[0] == 0 && px[1] == 0 && px[2] == 0xFF, "right pixel red");
-  } else {
-    check(false, "renderer");
+  {
+    uint8_t left[4] = {}, right[4] = {};
+    gl_lock g;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(10, 470, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+    glReadPixels(630, 470, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+    check(left[2] == 0xFF && left[1] == 0 && left[0] == 0, "left pixel blue");
+    check(right[0] == 0xFF && right[1] == 0 && right[2] == 0, "right pixel red");
   }
 
   // The aspect lock makes the height follow a width the user dragged to.
@@ -193,10 +198,13 @@ static int window_child(bool expect_visible) {
   return fails ? 1 : 0;
 }
 
-static const int kChildHook = [] {
-  if (const char* m = getenv("HOST_DESK_CHILD")) _exit(window_child(strcmp(m, "visible") == 0));
-  return 0;
-}();
+// Runs once main has started, when every library's statics are ready.
+struct WindowChildHook : testing::Environment {
+  void SetUp() override {
+    if (const char* m = getenv("HOST_DESK_CHILD")) _exit(window_child(strcmp(m, "visible") == 0));
+  }
+};
+static testing::Environment* const kChildHook = testing::AddGlobalTestEnvironment(new WindowChildHook);
 
 static int run_window_child(const char* const* overrides, std::string* log) {
   std::string dir = temp_dir();
