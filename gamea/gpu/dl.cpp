@@ -2,6 +2,7 @@
 // plays the geometry processor (matrices, vertices, lighting, fog) and the
 // front of the rasteriser (modes, tiles, texture loads, rectangles).
 #include "gamea/console/hlv_addr.h"
+#include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_view.h"
 #include "gamea/gpu/gpu.h"
 #include "gamea/gpu/hlv_frame.h"
@@ -133,7 +134,7 @@ void cmd_mtx(walk&, u32 w0, u32 w1) {
     if (flags & 2) {
       memcpy(s_proj, m, sizeof s_proj);
       f32 kx = 1, ky = 1;
-      s_kind = hlv_view_proj_kind(0x80000000u | addr, &kx, &ky);
+      if (hlv_app) s_kind = hlv_view_proj_kind(0x80000000u | addr, &kx, &ky);  // wide-screen
       if (s_kind == 1) {
         s_race = 1;
         s_kx = kx;
