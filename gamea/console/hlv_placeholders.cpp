@@ -7,10 +7,7 @@
 #include "gamea/console/hlv_rom.h"
 #include "gamea/console/hlv_touch.h"
 #include "gamea/console/hlv_vi.h"
-#include "gamea/gpu/hlv_frame.h"
-#include "gamea/gpu/hlv_gfx.h"
-#include "gamea/gpu/hlv_tween.h"
-#include "gamea/gpu/rdr.h"
+#include "gamea/console/hlv_view.h"
 
 HLV_BEGIN
 
@@ -50,17 +47,8 @@ void VxPadConsume(void*, u32) {}
 void hlv_audio_init() {}
 s32 hlv_audio_buffered_ms() { return -1; }
 
-// Renderer.
-void hlv_gfx_init() {}
-void hlv_gfx_lock() {}
-void hlv_gfx_unlock() {}
-std::atomic<u32> hlv_rcp_frames;
-std::atomic<u64> hlv_rcp_end_ns;
-std::atomic<u64> hlv_rcp_end_max_ns;
-s32 hlv_tween_render_thread() { return 0; }
-s32 hlv_tween_present() { return 0; }
-void rdr_window() {}
-std::atomic<s32> hlv_frames_shown{-1};
+// View helpers: no projection is remembered, so none is widened.
+s32 hlv_view_proj_kind(u32, f32*, f32*) { return 0; }
 
 HLV_END
 

@@ -1,14 +1,49 @@
-// Frame statistics of the renderer's frame end (read by the clock's statistics).
+// Frame recording: a frame's draws kept as records, placed for a wider screen
+// and drawn at the frame end; the opening and closing of a console frame, and
+// the frame statistics the clock reads.
 #pragma once
 
-#include "gamea/console/hlv.h"
+#include "gamea/gpu/rdr_state.h"
 
 #include <atomic>
+#include <vector>
 
 HLV_BEGIN
+
+enum { REC_TRIS, REC_RECT, REC_CLEAR_DEPTH };
+
+struct hlv_draw_rec {
+  s32 kind;        // REC_*
+  s32 state;       // index into s_rst
+  s32 proj;        // projection kind at record time (triangles)
+  s32 first, count;  // range in s_rv (triangles)
+  s32 rtype;       // RDR_RECT_* (rectangles)
+  f32 xy[4];       // corners x0, y0, x1, y1 (rectangles)
+  f32 st[4];       // s, t, dsdx, dtdy (textured rectangles)
+  f32 col[4];      // fill colour
+  f32 bounds[4];   // what the record covers on screen
+  f32 clip[4];     // the snapshot's scissor cut to the frame
+};
+
+extern std::vector<hlv_draw_rec> s_recs;
+extern std::vector<rdr_state> s_rst;  // consecutive equal snapshots stored once
+extern std::vector<VIn> s_rv;
+extern std::vector<s32> s_freed;      // texture ids to free after the flush
+extern s32 s_frame_open;
+extern s32 s_rec;                     // this frame is being recorded
+extern s32 s_mirror_ok;
+extern f32 s_mirror_clip[4];
 
 extern std::atomic<u32> hlv_rcp_frames;      // graphics frames rendered
 extern std::atomic<u64> hlv_rcp_end_ns;      // time spent in frame ends
 extern std::atomic<u64> hlv_rcp_end_max_ns;  // the longest frame end
+
+// Opens the frame at the first draw.
+void frame_open();
+// A new zeroed record with kind, snapshot index and scissor bounds; st may be
+// null for a depth clear. The pointer lasts until the next record.
+hlv_draw_rec* rec_new(s32 kind, const rdr_state* st);
+// Closes the open frame: flushes, places, draws and presents.
+void frame_end();
 
 HLV_END
