@@ -157,26 +157,35 @@ TEST(HlvOsRun, EveryNthRetraceAndTimers) {
 }
 
 TEST(HlvOsRun, AStalledClockDoesNotBurst) {
+  // After a 300 ms stall the retraces go on from the due one: the count stays
+  // in step with the retraces, and only the retraces that real time since the
+  // stall allows follow it (a burst would bring some 18 at once).
   child_run r = run_child([] {
     hlv_os_start([] {});
     wait_frame(3);
-    u64 c0 = hlv_count();
     hlv_os_lock();  // the clock thread cannot run while this is held
     sleep_ms(300);
     u32 f = hlv_frame();
     hlv_os_unlock();
-    u32 f1 = f;
-    for (int i = 0; i < 2000 && (f1 = hlv_frame()) == f; ++i) sleep_ms(1);
+    u64 t = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now().time_since_epoch()).count();
+    for (int i = 0; i < 2000 && hlv_frame() == f; ++i) sleep_ms(1);
+    sleep_ms(20);
+    u32 f1 = hlv_frame();
     u64 c1 = hlv_count();
-    printf("retraces %u counts %llu\n", f1 - f, (unsigned long long)(c1 - c0));
+    u64 since = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch()).count() - t;
+    printf("retraces %u allowed %llu ahead %lld\n", f1 - f, (unsigned long long)(since / 16666667 + 2),
+           (long long)(c1 - u64(f1) * HLV_RETRACE_COUNTS));
   });
   ASSERT_TRUE(r.exited(0)) << r.out;
   unsigned n;
-  unsigned long long counts;
-  ASSERT_EQ(sscanf(r.out.c_str(), "retraces %u counts %llu", &n, &counts), 2) << r.out;
+  unsigned long long allowed;
+  long long ahead;
+  ASSERT_EQ(sscanf(r.out.c_str(), "retraces %u allowed %llu ahead %lld", &n, &allowed, &ahead), 3) << r.out;
   EXPECT_GE(n, 1u);
-  EXPECT_LE(n, 2u) << "missed retraces are not caught up";
-  EXPECT_LT(counts, 3ull * HLV_RETRACE_COUNTS) << "the stall is not counted";
+  EXPECT_LE(n, allowed) << "missed retraces are not caught up";
+  EXPECT_LT(ahead, 6ll * HLV_RETRACE_COUNTS) << "the 300 ms stall is not counted";
 }
 
 TEST(HlvOsRun, PauseFreezesCountAndRetraces) {
