@@ -16,8 +16,15 @@ VX_NS_BEGIN
 int32_t g_vxMenuHookArm;
 
 char* VxTimeFormat(char* buffer, float seconds) {
+  // Out-of-range times are clamped rather than converted with undefined results.
   double hs = double(seconds) * 100.0;
-  int32_t h = std::isnan(hs) ? 0 : hs >= 2147483647.0 ? 2147483647 : hs <= -2147483648.0 ? INT32_MIN : int32_t(hs);
+  int32_t h = 0;
+  if (hs >= 2147483647.0)
+    h = INT32_MAX;
+  else if (hs <= -2147483648.0)
+    h = INT32_MIN;
+  else if (!std::isnan(hs))
+    h = int32_t(hs);
   char text[40];
   snprintf(text, sizeof text, "%d:%02d.%02d", h / 6000, h / 100 - (h / 6000) * 60, h % 100);
   strcpy(buffer, text);
