@@ -1,0 +1,41 @@
+// What game B's platform and shell use of network play: the role and lobby
+// words, the lobby messages, and the session set-up and shutdown routines.
+#pragma once
+
+#include <cstdint>
+
+#include "gameb/platform/vx_ns.h"
+#include "gameb/platform/window.h"
+
+VX_NS_BEGIN
+
+extern int32_t g_vxRaceNet;   // 0 none, 1 client, 2 host
+extern int32_t g_vxRaceTick;  // race-go flag of a network race
+extern int32_t g_guardA;      // the lobby's 1000 ms timer runs
+extern int32_t g_id;          // the local player's race slot
+extern int32_t g_vxNetClockOffset;
+
+// A system message of the lobby layer as it reaches the shell.
+struct VxNetSysMsg {
+  uint32_t type;      // 5 a player was destroyed, 263 a race packet
+  uint32_t player;    // the player it concerns or sent it
+  const void* data;   // race packet
+  uint32_t size;
+};
+
+void VxDPlayBootInit(void);
+void FUN_100038f0(void* player, const void* data, uint32_t size, uint32_t sender);
+void VxNetDropMatching(uint32_t player);
+void VxNetReset(void);
+void FUN_1006a330(void);
+void VxNetShutdown(void);
+void FUN_10035660(void);
+void VxExt_1003BF60(void);
+void FUN_100356b0(void);
+void VxNetEnumSessionsStart(void* context);
+int64_t VxWmAppHook35A30(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
+// Construct and destroy the 16 outgoing peer messages.
+void VxWrap_100715E0(void);
+int32_t VxWrap_10071610(void);
+
+VX_NS_END

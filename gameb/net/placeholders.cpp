@@ -1,0 +1,28 @@
+// Placeholders of network play for the platform and shell: each keeps the
+// program running and does nothing else.
+#include "gameb/net/net.h"
+#include "gameb/platform/placeholder.h"
+
+VX_NS_BEGIN
+
+int32_t g_vxRaceNet;
+int32_t g_vxRaceTick;
+int32_t g_guardA;
+int32_t g_id;
+int32_t g_vxNetClockOffset;
+
+void VxDPlayBootInit(void) { VX_PLACEHOLDER(); }
+void FUN_100038f0(void*, const void*, uint32_t, uint32_t) { VX_PLACEHOLDER(); }
+void VxNetDropMatching(uint32_t) { VX_PLACEHOLDER(); }
+void VxNetReset(void) { VX_PLACEHOLDER(); }
+void FUN_1006a330(void) { VX_PLACEHOLDER(); }
+void VxNetShutdown(void) { VX_PLACEHOLDER(); }
+void FUN_10035660(void) { VX_PLACEHOLDER(); }
+void VxExt_1003BF60(void) { VX_PLACEHOLDER(); }
+void FUN_100356b0(void) { VX_PLACEHOLDER(); }
+void VxNetEnumSessionsStart(void*) { VX_PLACEHOLDER(); }
+int64_t VxWmAppHook35A30(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); return 0; }
+void VxWrap_100715E0(void) { VX_PLACEHOLDER(); }
+int32_t VxWrap_10071610(void) { VX_PLACEHOLDER(); return 0; }
+
+VX_NS_END

@@ -1,0 +1,60 @@
+// Placeholders of the race and game logic for the platform and shell: each
+// keeps the program running and does nothing else.
+#include "gameb/platform/placeholder.h"
+#include "gameb/race/race.h"
+
+VX_NS_BEGIN
+
+VxCtrlCfg g_VxCtrlCfg;
+int32_t g_vxRaceRules[64];
+int32_t g_5bc760;
+int32_t g_Vx0B380C;
+int32_t g_226e7c;
+int32_t g_226e80;
+int32_t g_7b320;
+int32_t g_7b324;
+int32_t g_7b328;
+int32_t g_7b32c;
+int32_t g_VxX06909B4;
+int32_t g_vxPauseRow;
+int32_t DAT_105ccb68[16];
+int32_t g_CBE8;
+uint32_t g_vxCdDeviceId;
+int32_t g_aVxRaceCfgKeep[2];
+
+int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
+
+int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
+void VxCtlNameInit(void) { VX_PLACEHOLDER(); }
+int32_t Ctl71FC0_fn(void) { VX_PLACEHOLDER(); return 1; }
+void VxDispatch_100025C0(VxOsWindow*) { VX_PLACEHOLDER(); }
+int32_t VxCdTrackPlay(int32_t) { VX_PLACEHOLDER(); return 1; }
+int32_t VxSndDevOpen(void) { VX_PLACEHOLDER(); return 1; }
+int32_t VxSndBankFree(void) { VX_PLACEHOLDER(); return 1; }
+int32_t VxSndBankMute(void) { VX_PLACEHOLDER(); return 1; }
+void VxSndTableClear(void) { VX_PLACEHOLDER(); }
+int32_t FUN_1006c6a0(void) { VX_PLACEHOLDER(); return 1; }
+void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
+void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
+void VxClearFlag_AB504(void) { VX_PLACEHOLDER(); }
+void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
+void VxExt_10079550(void) { VX_PLACEHOLDER(); }
+void VxDiKeyboardShutdown(void) { VX_PLACEHOLDER(); }
+int32_t VxDInputShutdown(void) { VX_PLACEHOLDER(); return 1; }
+void VxCdStopRelease(void) { VX_PLACEHOLDER(); }
+void VxCdPause(void) { VX_PLACEHOLDER(); }
+void VxCdStop(void) { VX_PLACEHOLDER(); }
+void VxCdMaybeClose(void) { VX_PLACEHOLDER(); }
+void VxCdEarChannelOpen(void) { VX_PLACEHOLDER(); }
+int32_t VxCdTrackNextWrap(void) { VX_PLACEHOLDER(); return 1; }
+void FUN_10002830(void) { VX_PLACEHOLDER(); }
+int32_t VxEarLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
+int32_t VxGetGlobal_1C788(void) { VX_PLACEHOLDER(); return 0; }
+int32_t VxGhostLoad(const char*, int32_t) { VX_PLACEHOLDER(); return 0; }
+void VxSub10072AF0(int32_t, uint32_t) { VX_PLACEHOLDER(); }
+void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
+void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
+int32_t VxPadTranslateAll(void) { VX_PLACEHOLDER(); return 0; }
+void VxSub100590D0(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); }
+
+VX_NS_END

@@ -1,0 +1,21 @@
+// The synthetic development image: the data image that lift.manifest
+// describes, with the values the shell needs to run through its states.
+// Its digest is the default of the build setting VX_GLIDE_DIGEST.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// VX_IMG_SIZE bytes, zero except for the lifted values:
+//   screen 640 x 480, application-continue word 0 (the run state ends the
+//   main loop at once), error boxes {fatal 1, string id 1..9}, game clock
+//   first-call word 1 and steps {34, 33, 33}, frame clock 46,875,000 Hz,
+//   step divisor 1000, random seed 1.
+std::vector<uint8_t> dev_image();
+
+// The library file of VX_LIB_SIZE bytes whose runs hold the image.
+std::vector<uint8_t> dev_library(const std::vector<uint8_t>& image);
+
+// Writes dir/VXGlide.dll from the development image.
+void write_dev_library(const std::string& dir);

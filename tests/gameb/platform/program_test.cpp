@@ -1,0 +1,41 @@
+// The program vexmoor64, run headless.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/gameb/platform/dev_image.h"
+#include "tests/gameb/platform/run.h"
+
+namespace {
+
+TEST(Vexmoor64, WithoutTheDataFolderReportsAndExitsOne) {
+  std::string dir = make_temp_dir();
+  std::string missing = dir + "/no-such-disc";
+  RunResult r = run_program(VEXMOOR64, {}, {"VX_CDROOT=" + missing, "VX_SAVEDIR=" + dir, "VX_VCLOCK="}, 60000);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("datalift: " + missing + "/VXGlide.dll is missing or not the VXGlide.dll this build reads\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("The game's data (disc/VXGlide.dll) is missing or damaged. Build the game again with the "
+                       "release builder."),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("VarnMain returned"), std::string::npos);
+  remove_tree(dir);
+}
+
+TEST(Vexmoor64, RunsOnTheDevelopmentImageToTheRunStateAndQuits) {
+  std::string dir = make_temp_dir();
+  write_dev_library(dir);
+  RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
+                            {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT="},
+                            60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Cold init, set mode and loading ran; the run state then ended the loop.
+  for (const char* step : {"placeholder VxPodOpen", "placeholder VxSndBankFree", "placeholder VxGlRaceStart"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
+  EXPECT_NE(r.err.find("VarnMain returned 0\n"), std::string::npos) << r.err;
+  remove_tree(dir);
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The application shell: command line, state table, main loop, window
+// procedure, error boxes, shutdown and the small services.
+#include "gameb/platform/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gameb/frontend/frontend.h"
+#include "gameb/net/net.h"
+#include "gameb/platform/config.h"
+#include "gameb/platform/datalift.h"
+#include "gameb/platform/kernel.h"
+#include "gameb/platform/placeholder.h"
+#include "gameb/platform/timing.h"
+#include "gameb/race/race.h"
+#include "gameb/render/render.h"
+#include "tests/gameb/platform/dev_image.h"
+#include "tests/gameb/platform/fresh.h"
+
+using namespace VX_NS;
+
+namespace {
+
+std::vector<std::string> calls() {
+  std::vector<std::string> out;
+  for (int i = 0; i < vx_placeholder_calls(); ++i) out.push_back(vx_placeholder_at(i));
+  return out;
+}
+
+// True when want appears in order within got.
+bool in_order(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  size_t k = 0;
+  for (const std::string& s : got)
+    if (k < want.size() && s == want[k]) ++k;
+  return k == want.size();
+}
+
+void lift_dev_image() {
+  std::vector<uint8_t> img = dev_image();
+  vx_data_lift_run(img.data());
+}
+
+TEST(Shell, ArgumentsJoinWithSingleBlanksCutAt1023) {
+  char out[1024];
+  const char* a[] = {"vexmoor64", "a", "b c"};
+  vx_args_join(3, const_cast<char**>(a), out);
+  EXPECT_STREQ(out, "a b c");
+  vx_args_join(1, const_cast<char**>(a), out);
+  EXPECT_STREQ(out, "");
+  std::vector<std::string> many(300, "abcdef");
+  std::vector<char*> argv{const_cast<char*>("vexmoor64")};
+  for (std::string& s : many) argv.push_back(s.data());
+  vx_args_join(int(argv.size()), argv.data(), out);
+  EXPECT_EQ(strlen(out), 1023u);
+  EXPECT_EQ(std::string(out, 14), "abcdef abcdef ");
+}
+
+TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
+  struct Case {
+    int32_t music, sfx;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 1}}) {
+    in_fresh_process({}, [c] {
+      lift_dev_image();
+      g_vxAppContinue = 1;
+      DAT_1007b074 = c.music;
+      DAT_100b51e4[1036 / 4] = c.sfx;
+      static int steps;
+      VxGameStepSet([] { return ++steps; });
+      g_VxCtrlCfg.width = 800;
+      g_VxCtrlCfg.height = 600;
+      vx_placeholder_reset();
+      std::vector<int32_t> states;
+      for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(VxAppFrame(), 1);
+        states.push_back(g_nAppState);
+      }
+      EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2, 2, 2}));
+      EXPECT_EQ(steps, 2);
+      EXPECT_EQ(g_vxAppFrames, 2u);
+      EXPECT_EQ(VxGbiRectG_A7514, 800);  // the race resolution
+      std::vector<std::string> got = calls();
+      EXPECT_TRUE(in_order(got, {"plat_app_frame", "VxPodSetName", "VxPodOpen", "VxGlInstall", "VxTexInit",
+                                 "vx_dl_clip_reset", "VxFlagInit_1002B950", "VxImgShowFullScreen",
+                                 "VxLiveryLoadDamage", "Ctl71FC0_fn", "FUN_100703d0", "VxSfxBankLoad",
+                                 "VxCtlNameInit", "plat_app_frame", "VxSndBankFree", "plat_app_frame",
+                                 "vx_gfx_open", "FUN_1001dfb0", "VxTexInit", "vx_dl_clip_reset",
+                                 "VxImgShowFullScreen", "VxGlRaceStart", "plat_app_frame", "plat_app_frame"}));
+      EXPECT_EQ(vx_placeholder_count("VxCdTrackPlay"), c.music);
+      EXPECT_EQ(vx_placeholder_count("VxUiVolumeApply"), c.music);
+      EXPECT_EQ(vx_placeholder_count("VxSndDevOpen"), c.sfx);
+      g_vxAppContinue = 0;
+      EXPECT_EQ(VxAppFrame(), 0);
+    });
+  }
+}
+
+TEST(Shell, BenchmarkGoesStraightToLoading) {
+  in_fresh_process({}, [] {
+    lift_dev_image();
+    int32_t screen = 0;
+    g_vxPAA29B8 = reinterpret_cast<VxPhase*>(&screen);
+    g_AC300 = 1;
+    g_demoFlag = 1;
+    g_nAppState = 4;
+    vx_placeholder_reset();
+    EXPECT_EQ(VxAppFrame(), 1);
+    EXPECT_EQ(g_nAppState, 3);
+    EXPECT_EQ(g_AC300, 0);
+    EXPECT_EQ(g_vxRaceRules[3], 1);
+    EXPECT_EQ(g_Vx0B380C, 2);
+    EXPECT_EQ(g_226e7c, 5);
+    EXPECT_EQ(g_VxCtrlCfg.active, g_VxCtrlCfg.tables[0]);
+    EXPECT_EQ(g_7b32c, 2);
+    for (const char* screen_call : {"VxPhaseRun", "VxPhaseActivate", "VxPhaseBuilt"})
+      EXPECT_EQ(vx_placeholder_count(screen_call), 0) << screen_call;
+  });
+}
+
+TEST(Shell, MenusWithoutAScreenRebuildIt) {
+  in_fresh_process({}, [] {
+    lift_dev_image();
+    g_AC300 = 1;
+    g_nAppState = 4;
+    vx_placeholder_reset();
+    EXPECT_EQ(VxAppFrame(), 1);
+    EXPECT_EQ(g_nAppState, 4);
+    EXPECT_TRUE(in_order(calls(), {"VxSfxBankLoad", "VxUiBootPreLoopGate"}));
+  });
+}
+
+TEST(Shell, IdleTimeOutNeedsMoreThan90000Ms) {
+  // One microsecond per clock read keeps the game milliseconds still.
+  in_fresh_process({{"VX_VCLOCK", "0.001"}}, [] {
+    plat_mark_main_thread();
+    lift_dev_image();
+    g_vxGameClockFirst = 0;
+    int32_t screen = 0;
+    g_vxPAA29B8 = reinterpret_cast<VxPhase*>(&screen);
+    g_nAppState = 4;
+    g_AC300 = 1;
+    g_bc0 = 1;
+    vx_placeholder_reset();
+    VxGlNavLast6748 = VxSub10075020() - 90000;
+    VxAppStateSetMode();
+    EXPECT_EQ(vx_placeholder_count("VxPhaseShutdown"), 0);
+    EXPECT_EQ(vx_placeholder_count("VxPhaseActivate"), 1);  // not built yet
+    VxGlNavLast6748 = VxSub10075020() - 90001;
+    VxAppStateSetMode();
+    EXPECT_EQ(vx_placeholder_count("VxPhaseShutdown"), 1);
+    EXPECT_EQ(vx_placeholder_count("VxPhaseSetActive"), 1);
+    EXPECT_EQ(g_vxRaceRules[3], 4);
+
+    g_AC300 = 0;  // only while the menus are wanted
+    VxGlNavLast6748 = VxSub10075020() - 100000;
+    VxAppStateSetMode();
+    EXPECT_EQ(vx_placeholder_count("VxPhaseShutdown"), 1);
+
+    g_AC300 = 1;
+    g_bc0 = 0;  // the stamp follows the clock
+    VxAppStateSetMode();
+    EXPECT_EQ(VxGlNavLast6748, VxSub10075020());
+  });
+}
+
+TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
+  in_fresh_process({}, [] {
+    lift_dev_image();
+    vx_os_post(nullptr, WM_QUIT, 0, 0);
+    vx_placeholder_reset();
+    EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 0);
+    EXPECT_NE(g_vxOwner5BC72C, nullptr);
+  });
+}
+
+TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
+  in_fresh_process({}, [] {
+    lift_dev_image();  // the run state returns 0 on its first frame
+    vx_placeholder_reset();
+    EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
+    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 5);
+    EXPECT_EQ(g_nAppState, 2);
+    EXPECT_EQ(g_vxAppFrames, 1u);
+  });
+}
+
+TEST(MainLoop, MinimisedWindowRunsNoFrameAndWaitsForMessages) {
+  in_fresh_process({}, [] {
+    lift_dev_image();
+    ASSERT_EQ(VxWindowCreate(), 1);
+    VxOsWindow* w = g_vxOwner5BC72C;
+    vx_os_window_show(w, 1);
+    vx_os_post(w, WM_ACTIVATE, 0x10001, 0);  // minimised
+    std::thread later([w] {
+      host_sleep_ms(30);
+      vx_os_post(w, WM_QUIT, 0, 0);
+    });
+    vx_placeholder_reset();
+    EXPECT_EQ(VxMainLoopRun(), 0);
+    later.join();
+    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 0);
+    EXPECT_EQ(g_vxAppMinimised, 1);
+    EXPECT_EQ(g_vxAppActState, 1);
+  });
+}
+
+TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
+  in_fresh_process({}, [] {
+    VxGbiRectG_A7514 = 640;
+    VxGbiRectG_A7518 = 480;
+    vx_placeholder_reset();
+    EXPECT_EQ(VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0), 0);
+    EXPECT_EQ(g_VxX06909B4, 1);
+    EXPECT_EQ(g_vxRaceRules[0], 1);
+    EXPECT_TRUE(in_order(calls(), {"VxWrap_10067980", "VxCdPause", "VxSndBankMute", "VxSndTableClear"}));
+    EXPECT_EQ(vx_placeholder_count("VxRaceClockReset"), 0);
+    vx_placeholder_reset();
+    VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);  // already paused: nothing saved again
+    EXPECT_EQ(vx_placeholder_count("VxWrap_10067980"), 0);
+    VxWndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
+    EXPECT_EQ(g_vxRaceRules[0], 2);
+    EXPECT_TRUE(in_order(calls(), {"vx_gfx_open", "FUN_1001dfb0", "VxRaceClockReset"}));
+    vx_placeholder_reset();
+    VxWndProc(nullptr, WM_ACTIVATEAPP, 1, 0);  // restored already: only the race clock
+    EXPECT_EQ(calls(), (std::vector<std::string>{"VxRaceClockReset"}));
+  });
+}
+
+TEST(WndProc, FocusLossInANetworkRaceSendsTheBeaconInstead) {
+  in_fresh_process({}, [] {
+    g_vxRaceNet = 1;
+    g_vxRaceTick = 1;
+    g_CBE8 = 3;
+    vx_placeholder_reset();
+    VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);
+    EXPECT_EQ(g_VxX06909B4, 0);
+    EXPECT_TRUE(in_order(calls(), {"VxNetLockSetIfZero22AAF4", "VxNetBeaconTick"}));
+    EXPECT_EQ(g_vxRaceRules[0], 1);
+  });
+}
+
+TEST(WndProc, ActivateSplitsItsWordAndOtherMessages) {
+  in_fresh_process({}, [] {
+    VxWndProc(nullptr, WM_ACTIVATE, 0x10002, 0);
+    EXPECT_EQ(g_vxAppActive, 0x10002);
+    EXPECT_EQ(g_vxAppActState, 2);
+    EXPECT_EQ(g_vxAppMinimised, 1);
+    EXPECT_EQ(VxWndProc(nullptr, WM_SETCURSOR, 0, 0), 1);
+    for (uint64_t cmd : {0xF000u, 0xF010u, 0xF030u}) EXPECT_EQ(VxWndProc(nullptr, WM_SYSCOMMAND, cmd, 0), 0);
+    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8000, 0), 0);  // not in EAR mode
+    DAT_1007b074 = 2;
+    vx_placeholder_reset();
+    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8000, 0), 1);
+    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8004, 0), 1);
+    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x0007, 0), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"VxCdEarChannelOpen", "VxCdTrackPlay", "VxCdStop",
+                                                 "VxCdMaybeClose"}));
+    vx_placeholder_reset();
+    uint32_t ear = vx_os_message_id("EAR Interactive Around-Sound");
+    EXPECT_EQ(VxWndProc(nullptr, ear, 0, 2), 0);  // the current event is 0 here
+    EXPECT_EQ(vx_placeholder_count("VxCdTrackNextWrap"), 1);
+    EXPECT_EQ(VxWndProc(nullptr, ear, 0, 1), 0);
+    EXPECT_EQ(vx_placeholder_count("VxCdTrackNextWrap"), 1);
+    DAT_1007b074 = 1;
+    g_vxCdDeviceId = 1;
+    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, 1), 0);
+    EXPECT_EQ(vx_placeholder_count("FUN_10002830"), 1);
+    g_VxX06909B4 = 1;  // paused: no replay
+    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, 1), 0);
+    EXPECT_EQ(vx_placeholder_count("FUN_10002830"), 1);
+    // WM_CLOSE goes to the default procedure: quit code 0 is pending.
+    EXPECT_EQ(VxWndProc(nullptr, WM_CLOSE, 0, 0), 0);
+    VxOsMessage m;
+    EXPECT_EQ(vx_os_get(&m), 0);
+    EXPECT_EQ(m.wparam, 0u);
+  });
+}
+
+TEST(Shell, WindowEarStartupWorksOnce) {
+  in_fresh_process({}, [] {
+    vx_placeholder_reset();
+    EXPECT_EQ(VxWindowEarStartup(nullptr), 1);
+    EXPECT_EQ(VxWindowEarStartup(nullptr), 1);
+    EXPECT_EQ(vx_placeholder_count("VxEarLoad"), 1);
+    EXPECT_EQ(vx_placeholder_count("vx_ear_InitializeEar"), 1);
+  });
+}
+
+TEST(Shell, ErrorBoxesShowTheirRowAndStopWhenFatal) {
+  in_fresh_process({}, [] {
+    g_aVxErrorBox[2] = {0, 12};
+    vx_placeholder_reset();
+    for (int32_t i : {-1, 9, 100}) FUN_100378c0(i);
+    EXPECT_EQ(vx_placeholder_calls(), 0);
+    FUN_100378c0(2);
+    EXPECT_EQ(vx_placeholder_count("VxStrGet"), 2);  // text and caption
+  });
+  expect_fatal(
+      {},
+      [] {
+        g_aVxErrorBox[7] = {1, 40};
+        VxErrorBox(7);
+      },
+      "Vexmoor: ");
+}
+
+TEST(Shell, NetworkSystemMessages) {
+  in_fresh_process({}, [] {
+    VxNetSysMsg packet{263, 4, "x", 1}, gone{5, 4, nullptr, 0}, other{6, 4, nullptr, 0};
+    vx_placeholder_reset();
+    VxAppMsgDispatch(nullptr, &packet);
+    VxAppMsgDispatch(nullptr, &gone);
+    g_AC300 = 1;
+    VxAppMsgDispatch(nullptr, &gone);
+    VxAppMsgDispatch(nullptr, &other);
+    VxAppMsgDispatch(nullptr, nullptr);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_100038f0", "VxNetDropMatching"}));
+  });
+}
+
+TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
+  in_fresh_process({}, [] {
+    g_VxCtrlCfg.width = 1024;
+    g_aVxRaceCfgKeep[0] = 640;
+    g_vxRaceNet = 2;
+    VxMutexCreateAA0A0();
+    ASSERT_NE(g_vx18AA0A0, 0u);
+    vx_placeholder_reset();
+    VxSessionReinitVideo();
+    EXPECT_TRUE(in_order(calls(), {"VxGlCfgSave", "VxSndBankFree", "VxExt_10079550", "FUN_1006a330", "VxNetReset",
+                                   "FUN_1005a420"}));
+    EXPECT_EQ(g_AC300, 1);
+    EXPECT_EQ(g_nAppState, 4);
+    EXPECT_EQ(g_vx18AA0A0, 0u);
+    EXPECT_EQ(VxGbiRectG_A7514, 640);
+    g_aVxRaceCfgKeep[0] = 1024;
+    g_vxRaceNet = 0;
+    vx_placeholder_reset();
+    VxSessionReinitVideo();
+    EXPECT_EQ(vx_placeholder_count("VxGlCfgSave"), 0);
+    EXPECT_EQ(vx_placeholder_count("VxNetReset"), 0);
+  });
+}
+
+TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
+  expect_exit_status(
+      {{"VX_LOG", "1"}},
+      [] {
+        g_plat_log = 1;
+        VxExt_10038F30(3);
+      },
+      3, "placeholder VxRaceDriverReset.*placeholder VxDInputShutdown.*placeholder FUN_10035660.*"
+         "placeholder VxKeyCacheReset.*placeholder VxStrResFree");
+}
+
+TEST(Shell, TimeFormat) {
+  struct Case {
+    float seconds;
+    const char* text;
+  };
+  char buf[32];
+  for (Case c : {Case{0.0f, "0:00.00"}, Case{83.5f, "1:23.50"}, Case{59.75f, "0:59.75"},
+                 Case{600.25f, "10:00.25"}, Case{NAN, "0:00.00"}}) {
+    EXPECT_STREQ(VxTimeFormat(buf, c.seconds), c.text) << c.seconds;
+  }
+  VxTimeFormat(buf, 1e30f);  // out of range: clamped, no overflow
+  EXPECT_STREQ(buf, "357913:56.47");
+}
+
+TEST(Shell, SmallServices) {
+  VxMemoryQuery();
+  EXPECT_EQ(g_vxTexSysMem, 0x8000000u);
+  VxFlagInit_1002F690();
+  EXPECT_EQ(g_AC300, 1);
+  EXPECT_EQ(g_nAppState, 4);
+  VxGameStepFn step = [] { return 0; };
+  EXPECT_EQ(VxGameStepSet(step), step);
+  EXPECT_EQ(VxGameStepIs(step), 1);
+  EXPECT_EQ(VxGameStepIs(nullptr), 0);
+  VxGameStepSet(nullptr);
+  VxGameStepInvoke();  // no step: nothing
+  for (auto f : {VxThunk5C440, VxNop_1002E32F, VxNop_1002E334, VxX1002C2C0}) EXPECT_EQ(f(1234), 1234);
+  VxArm_100378A0();
+  EXPECT_EQ(g_vxMenuHookArm, 1);
+}
+
+}  // namespace
