@@ -1,5 +1,5 @@
 // What game B's platform and shell use of the front end: the current screen
-// and its three operations, the boot gate, the idle switch, the routines the
+// and its three operations, the save and load screens' path buffers, the boot gate, the idle switch, the routines the
 // lifted virtual tables forward to, and the start values of the masks.
 #pragma once
 
@@ -16,6 +16,7 @@ extern VxPhase* g_vxPAA29B8;  // the current screen, null when none
 extern VxPhase* g_5CAC;       // the network race lobby screen
 extern int32_t g_bc0;         // while non-zero the menus' idle time-out runs
 extern char DAT_117a5f28[264];  // ghost file path (DOS)
+extern char DAT_117a6030[264];  // season file path (DOS)
 
 // The screen's Run (slot 3), Activate (slot 4) and Shutdown (slot 6), its
 // built flag and its active flag.
@@ -25,6 +26,8 @@ int32_t VxPhaseShutdown(VxPhase* screen, int32_t arg);
 int32_t VxPhaseBuilt(const VxPhase* screen);
 int32_t VxPhaseActive(const VxPhase* screen);
 void VxPhaseSetActive(VxPhase* screen, int32_t on);
+// Sets the built flag (the word at byte 200).
+void VxPhaseSetBuilt(VxPhase* screen, int32_t built);
 
 int32_t VxUiBootPreLoopGate(void);
 void VxUiVolumeApply(void);

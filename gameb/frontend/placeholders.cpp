@@ -9,6 +9,7 @@ VxPhase* g_vxPAA29B8;
 VxPhase* g_5CAC;
 int32_t g_bc0;
 char DAT_117a5f28[264];
+char DAT_117a6030[264];
 
 int32_t VxPhaseRun(VxPhase*) { VX_PLACEHOLDER(); return 1; }
 int32_t VxPhaseActivate(VxPhase*) { VX_PLACEHOLDER(); return 1; }
@@ -31,5 +32,7 @@ int32_t VxFileCountMatching(const char*) { VX_PLACEHOLDER(); return 0; }
 int32_t FUN_10055a40(int32_t) { VX_PLACEHOLDER(); return 0; }
 int32_t FUN_10055af0(int32_t) { VX_PLACEHOLDER(); return 0; }
 int32_t VxSaveSlotNameSet_10055C50(const char*, const char*) { VX_PLACEHOLDER(); return 0; }
+
+void VxPhaseSetBuilt(VxPhase*, int32_t) { VX_PLACEHOLDER(); }
 
 VX_NS_END

@@ -62,8 +62,6 @@ void append(char* out, size_t& len, const char* text) {
   out[len] = 0;
 }
 
-int32_t play_sfx() { return DAT_100b51e4[1036 / 4]; }
-
 bool idle_expired() { return int32_t(uint32_t(VxSub10075020()) - uint32_t(VxGlNavLast6748)) > 90000; }
 }  // namespace
 
@@ -85,7 +83,7 @@ int32_t VxVarnMain(void* instance, void* previous, const char* command_line, int
   VxMemoryQuery();
   VxBaseDirInit();
   VxStrResLoad();
-  FUN_10007f40(command_line, 0);
+  FUN_10007f40(command_line);
   snprintf(g_navArg, sizeof g_navArg, "%sVexmoor.cfg", g_aVxCfgBaseDir);
   VxCtrlCfgReadFile(&g_VxCtrlCfg, g_navArg);
   if (!VxWindowCreate()) return s_exit;
@@ -146,7 +144,7 @@ void VxBootColdInitRun(void) {
     VxUiVolumeApply();
     VxCdTrackPlay(2);
   }
-  if (play_sfx()) VxSndDevOpen();
+  if (vx_cfg_play_sfx()) VxSndDevOpen();
 }
 
 int32_t VxAppStateSetMode(void) {

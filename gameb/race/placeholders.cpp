@@ -1,11 +1,13 @@
 // Placeholders of the race and game logic for the platform and shell: each
 // keeps the program running and does nothing else.
 #include "gameb/platform/placeholder.h"
+#include "gameb/platform/season.h"
 #include "gameb/race/race.h"
+
+#include <cstring>
 
 VX_NS_BEGIN
 
-VxCtrlCfg g_VxCtrlCfg;
 int32_t g_vxRaceRules[64];
 int32_t g_5bc760;
 int32_t g_Vx0B380C;
@@ -21,6 +23,27 @@ int32_t DAT_105ccb68[16];
 int32_t g_CBE8;
 uint32_t g_vxCdDeviceId;
 int32_t g_aVxRaceCfgKeep[2];
+int32_t DAT_1021ce50, DAT_10226a40, DAT_10226a3c;
+uint8_t g_aVxRaceBeginRec[16];
+int32_t g_vxRace5BC8D8;
+uint32_t g_vxTime5C24, g_vxTime5C20;
+VxCar g_aVxRaceCar[16];
+
+uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
+uint32_t g_vxReplayPlaceholderSize;
+uint8_t* VxReplayGetBuf(void) { VX_PLACEHOLDER(); return g_aVxReplayPlaceholder; }
+uint32_t VxReplayGetSize(void) { VX_PLACEHOLDER(); return g_vxReplayPlaceholderSize; }
+
+static VxSeasonBlock s_pairBlock[2];
+
+int32_t VxPairBufReset(void) {
+  VX_PLACEHOLDER();
+  for (int i = 0; i < 2; ++i) {
+    if (!g_aVxRaceCar[i].season) g_aVxRaceCar[i].season = &s_pairBlock[i];
+    memset(g_aVxRaceCar[i].season, 0, VX_SEASON_APPLIED);
+  }
+  return 1;
+}
 
 int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
 

@@ -3,6 +3,7 @@
 // the race start and shutdown routines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gameb/platform/vx_ns.h"
@@ -10,21 +11,47 @@
 
 VX_NS_BEGIN
 
+struct VxCtrlBind {
+  uint16_t code;    // primary binding code
+  uint16_t alt[2];  // alternate keys (scan codes 1..255, else none)
+};
+static_assert(sizeof(VxCtrlBind) == 6, "binding entry");
+
+enum { VX_CTRL_ACTIONS = 28 };
+
 // The control configuration record (2,176 bytes).
 struct VxCtrlCfg {
-  uint8_t tables[4][168];  // keyboard, mouse, joystick, pad bindings
-  int32_t device;          // +672: 0 keyboard, 1 mouse, 2 joystick, 3 pad
+  VxCtrlBind tables[4][VX_CTRL_ACTIONS];  // keyboard, then the tables of selectors 1..3
+  int32_t device;                         // +672: 0 keyboard, 1 mouse, 2 joystick, 3 pad
   int32_t r676;
-  uint8_t* active;         // +680: the active binding table
-  uint8_t r688[1984 - 688];
-  int32_t width;           // +1984
-  int32_t height;
-  int32_t depth;
-  int32_t refresh;
-  uint8_t r2000[2176 - 2000];
+  VxCtrlBind* active;                     // +680: the active table (table 0 outside 1..3)
+  int32_t object_detail, car_detail, force_feedback;  // +688, +692, +696
+  char player_name[260];                  // +700
+  char net_name[1024];                    // +960
+  int32_t width, height, depth, refresh;  // +1984: the display mode
+  uint8_t reserved[16];                   // +2000
+  int32_t effects_volume, music_volume;   // +2016, +2020
+  int32_t option[12];                     // +2024..+2068: front-end option selections
+  char conn_a[32];                        // +2072
+  char conn_b[64];                        // +2104
+  int32_t scene_detail;                   // +2168
+  int32_t r2172;
 };
 static_assert(sizeof(VxCtrlCfg) == 2176, "VxCtrlCfg keeps the release layout");
+static_assert(offsetof(VxCtrlCfg, active) == 680 && offsetof(VxCtrlCfg, net_name) == 960 &&
+                  offsetof(VxCtrlCfg, width) == 1984 && offsetof(VxCtrlCfg, option) == 2024 &&
+                  offsetof(VxCtrlCfg, scene_detail) == 2168,
+              "VxCtrlCfg field offsets");
+
+// The table a device selector picks: 1..3 their own, anything else the keyboard's.
+inline VxCtrlBind* VxCtrlTableFor(VxCtrlCfg* r, int32_t device) {
+  return r->tables[device >= 1 && device <= 3 ? device : 0];
+}
+
 extern VxCtrlCfg g_VxCtrlCfg;
+extern VxCtrlBind g_VxCtrlDefaults[4][VX_CTRL_ACTIONS];  // lifted default tables
+// Fills a record with the defaults.
+void VxCtrlCfgInit(VxCtrlCfg* r);
 
 // Race rules block: word 0 display-restore word, word 3 game mode.
 extern int32_t g_vxRaceRules[];
@@ -38,6 +65,43 @@ extern int32_t g_7b320;
 extern int32_t g_7b324;
 extern int32_t g_7b328;
 extern int32_t g_7b32c;
+// Command-line car, tyre and suspension values.
+extern int32_t DAT_1021ce50;
+extern int32_t DAT_10226a40;
+extern int32_t DAT_10226a3c;
+// The current ghost or replay: race-begin record, its size word, times B and A.
+extern uint8_t g_aVxRaceBeginRec[16];
+extern int32_t g_vxRace5BC8D8;
+extern uint32_t g_vxTime5C24;
+extern uint32_t g_vxTime5C20;
+
+struct VxSeasonBlock;
+
+// The car record; only the fields the files touch are laid out here. The
+// season block pointer keeps its release offset; the offsets of the
+// settings words and the tail block are the race code's to fix.
+struct VxCar {
+  uint8_t r0[4040];
+  VxSeasonBlock* season;  // +4040
+  int32_t settings[6];    // the five season-file words, then the ghost file's sixth
+  uint8_t r4072[24];
+  uint8_t tail[128];      // the 128-byte tail block
+  uint8_t r4224[11552 - 4224];
+};
+static_assert(sizeof(VxCar) == 11552, "VxCar keeps the release size");
+extern VxCar g_aVxRaceCar[16];  // records 0 and 1 are the player cars
+
+// Points each player car's null season block at its static block and zeroes
+// the block's 332 bytes; 1.
+int32_t VxPairBufReset(void);
+
+// Replay slot 0: the record buffer (24-byte records) and its size in bytes.
+uint8_t* VxReplayGetBuf(void);
+uint32_t VxReplayGetSize(void);
+// Placeholder storage behind the two routines above.
+enum { VX_REPLAY_BYTES = 65536 * 24 };
+extern uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
+extern uint32_t g_vxReplayPlaceholderSize;
 extern int32_t g_VxX06909B4;     // pause state
 extern int32_t g_vxPauseRow;     // selected row of the pause page
 extern int32_t DAT_105ccb68[16]; // race control words; word 8 replay view

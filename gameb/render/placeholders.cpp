@@ -30,4 +30,7 @@ void THUNK_1001E250(void) { VX_PLACEHOLDER(); }
 void THUNK_1001E280(void) { VX_PLACEHOLDER(); }
 void THUNK_1001E2B0(void) { VX_PLACEHOLDER(); }
 
+VxGbiCmd* g_VxGfxPtr;
+void (*DAT_10b73530)(VxGbiCmd* list);
+
 VX_NS_END

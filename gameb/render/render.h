@@ -44,4 +44,13 @@ void THUNK_1001E250(void);
 void THUNK_1001E280(void);
 void THUNK_1001E2B0(void);
 
+// One display-list command: two little-endian words, the opcode in the top byte of w0.
+struct VxGbiCmd {
+  uint32_t w0, w1;
+};
+// The next free command of the list being built.
+extern VxGbiCmd* g_VxGfxPtr;
+// The render driver's present hook (VxFramePresent once the renderer is installed).
+extern void (*DAT_10b73530)(VxGbiCmd* list);
+
 VX_NS_END

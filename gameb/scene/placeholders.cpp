@@ -13,4 +13,9 @@ void VxLiveryLoadDamage(void) { VX_PLACEHOLDER(); }
 void FUN_1005a420(void) { VX_PLACEHOLDER(); }
 void FUN_1005a6a0(void) { VX_PLACEHOLDER(); }
 
+void VxTextDraw(const char*, int32_t, int32_t) { VX_PLACEHOLDER(); }
+void VxTextFlag358Clear(void) { VX_PLACEHOLDER(); }
+void VxSet_10019270(void) { VX_PLACEHOLDER(); }
+void VxSetGlobal_ABB30(int32_t) { VX_PLACEHOLDER(); }
+
 VX_NS_END

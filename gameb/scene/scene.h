@@ -17,4 +17,10 @@ void VxLiveryLoadDamage(void);
 void FUN_1005a420(void);  // frees the liveries of all cars
 void FUN_1005a6a0(void);  // frees the liveries and the damage masks
 
+// Text into the current display list and the text state setters.
+void VxTextDraw(const char* text, int32_t x, int32_t y);
+void VxTextFlag358Clear(void);         // alternate-colours flag = 0
+void VxSet_10019270(void);             // text alignment 2 (centred)
+void VxSetGlobal_ABB30(int32_t size);  // font size in pixels
+
 VX_NS_END

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gameb/platform/placeholder.h"
+#include "gameb/platform/pod.h"
+#include "gameb/race/race.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
 #include "host/host.h"
@@ -155,11 +157,12 @@ TEST(DataLift, StaticInitialisersRunInReleaseOrder) {
     vx_data_initterm();
     std::vector<std::string> calls;
     for (int i = 0; i < vx_placeholder_calls(); ++i) calls.push_back(vx_placeholder_at(i));
-    EXPECT_EQ(calls, (std::vector<std::string>{"VxFadeLatch", "vx_onexit", "THUNK_1001E1E0", "THUNK_1001E200",
-                                               "THUNK_1001E220", "THUNK_1001E250", "THUNK_1001E280",
-                                               "THUNK_1001E2B0", "VxObj87Ctor", "vx_onexit", "VxUiFn1003E010",
-                                               "VxUiFn1003E040", "VxCtrlCfgInitGlobal", "vx_onexit",
-                                               "VxWrap_100715E0", "vx_onexit"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"VxFadeLatch", "THUNK_1001E1E0", "THUNK_1001E200", "THUNK_1001E220",
+                                               "THUNK_1001E250", "THUNK_1001E280", "THUNK_1001E2B0",
+                                               "VxUiFn1003E010", "VxUiFn1003E040", "VxWrap_100715E0"}));
+    EXPECT_EQ(g_vxModelMgr.vtbl, &g_vxPodArcVtbl);  // the archive object was constructed
+    EXPECT_EQ(g_VxCtrlCfg.width, 640);               // and the control configuration set up
+    EXPECT_EQ(g_VxCtrlCfg.active, g_VxCtrlCfg.tables[0]);
     EXPECT_EQ(g_scrW4, 800);
     EXPECT_EQ(g_vxRaceCueBase, 600);
     EXPECT_EQ(g_vx86Probed, 1);

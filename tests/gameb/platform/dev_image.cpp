@@ -6,6 +6,8 @@
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
+#include "host/host.h"
+#include "tests/gameb/platform/pe_fixture.h"
 #include "tests/gameb/platform/run.h"
 
 using namespace VX_NS;
@@ -55,3 +57,26 @@ void write_dev_library(const std::string& dir) {
   std::vector<uint8_t> file = dev_library(dev_image());
   write_file(dir + "/VXGlide.dll", file.data(), file.size());
 }
+
+void write_dev_disc(const std::string& dir) {
+  write_dev_library(dir);
+  PeBuilder strings;
+  strings.strings = {{12, u"#Error twelve"}, {170, u"Vexmoor"}};
+  Bytes lib = strings.build();
+  write_file(dir + "/VXString.dll", lib.data(), lib.size());
+  Bytes pod(16, 0);
+  pod[0] = 'P', pod[1] = 'O', pod[2] = 'D';
+  put32(pod, 4, 500);
+  put32(pod, 12, 16);  // no members; the directory is empty, right after the header
+  write_file(dir + "/Vexmoor.pod", pod.data(), pod.size());
+}
+
+DevDisc::DevDisc() : dir(make_temp_dir()) {
+  write_dev_disc(dir);
+  std::string save = dir + "/save";
+  setenv("VX_CDROOT", dir.c_str(), 1);
+  setenv("VX_SAVEDIR", save.c_str(), 1);
+  host_init(0, nullptr);  // takes both folders and creates the save folder
+}
+
+DevDisc::~DevDisc() { remove_tree(dir); }

@@ -19,3 +19,16 @@ std::vector<uint8_t> dev_library(const std::vector<uint8_t>& image);
 
 // Writes dir/VXGlide.dll from the development image.
 void write_dev_library(const std::string& dir);
+
+// Writes the development disc into dir: VXGlide.dll, a string library
+// VXString.dll (string 12 "#Error twelve", 170 "Vexmoor") and an empty
+// archive Vexmoor.pod.
+void write_dev_disc(const std::string& dir);
+
+// A new development disc that the host takes as its disc folder, with a save
+// folder inside it; removed at the end of its scope.
+struct DevDisc {
+  std::string dir;
+  DevDisc();
+  ~DevDisc();
+};

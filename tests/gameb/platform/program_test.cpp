@@ -26,13 +26,13 @@ TEST(Vexmoor64, WithoutTheDataFolderReportsAndExitsOne) {
 
 TEST(Vexmoor64, RunsOnTheDevelopmentImageToTheRunStateAndQuits) {
   std::string dir = make_temp_dir();
-  write_dev_library(dir);
+  write_dev_disc(dir);
   RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
                             {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT="},
                             60000);
   EXPECT_EQ(r.status, 0) << r.err;
   // Cold init, set mode and loading ran; the run state then ended the loop.
-  for (const char* step : {"placeholder VxPodOpen", "placeholder VxSndBankFree", "placeholder VxGlRaceStart"})
+  for (const char* step : {"fopen(Vexmoor.pod, rb)", "placeholder VxSndBankFree", "placeholder VxGlRaceStart"})
     EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
   EXPECT_NE(r.err.find("VarnMain returned 0\n"), std::string::npos) << r.err;
   remove_tree(dir);

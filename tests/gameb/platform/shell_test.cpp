@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
+#include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
 #include "gameb/race/race.h"
 #include "gameb/render/render.h"
@@ -65,6 +68,7 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
   };
   for (Case c : {Case{0, 0}, Case{1, 1}}) {
     in_fresh_process({}, [c] {
+      DevDisc disc;
       lift_dev_image();
       g_vxAppContinue = 1;
       DAT_1007b074 = c.music;
@@ -84,7 +88,7 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(g_vxAppFrames, 2u);
       EXPECT_EQ(VxGbiRectG_A7514, 800);  // the race resolution
       std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"plat_app_frame", "VxPodSetName", "VxPodOpen", "VxGlInstall", "VxTexInit",
+      EXPECT_TRUE(in_order(got, {"plat_app_frame", "VxGlInstall", "VxTexInit",
                                  "vx_dl_clip_reset", "VxFlagInit_1002B950", "VxImgShowFullScreen",
                                  "VxLiveryLoadDamage", "Ctl71FC0_fn", "FUN_100703d0", "VxSfxBankLoad",
                                  "VxCtlNameInit", "plat_app_frame", "VxSndBankFree", "plat_app_frame",
@@ -169,6 +173,7 @@ TEST(Shell, IdleTimeOutNeedsMoreThan90000Ms) {
 
 TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
   in_fresh_process({}, [] {
+    DevDisc disc;
     lift_dev_image();
     vx_os_post(nullptr, WM_QUIT, 0, 0);
     vx_placeholder_reset();
@@ -180,6 +185,7 @@ TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
 
 TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
   in_fresh_process({}, [] {
+    DevDisc disc;
     lift_dev_image();  // the run state returns 0 on its first frame
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
@@ -293,12 +299,15 @@ TEST(Shell, WindowEarStartupWorksOnce) {
 
 TEST(Shell, ErrorBoxesShowTheirRowAndStopWhenFatal) {
   in_fresh_process({}, [] {
+    DevDisc disc;
+    ASSERT_EQ(VxStrResLoad(), 1);
     g_aVxErrorBox[2] = {0, 12};
     vx_placeholder_reset();
+    testing::internal::CaptureStderr();
     for (int32_t i : {-1, 9, 100}) FUN_100378c0(i);
+    FUN_100378c0(2);  // text without its first character, caption string 170
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vexmoor: Error twelve\n");
     EXPECT_EQ(vx_placeholder_calls(), 0);
-    FUN_100378c0(2);
-    EXPECT_EQ(vx_placeholder_count("VxStrGet"), 2);  // text and caption
   });
   expect_fatal(
       {},
@@ -325,6 +334,9 @@ TEST(Shell, NetworkSystemMessages) {
 
 TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
   in_fresh_process({}, [] {
+    DevDisc disc;
+    snprintf(g_navArg, sizeof g_navArg, "%s", "c:\\Vexmoor.cfg");
+    std::string saved = disc.dir + "/save/vexmoor.cfg";
     g_VxCtrlCfg.width = 1024;
     g_aVxRaceCfgKeep[0] = 640;
     g_vxRaceNet = 2;
@@ -332,8 +344,9 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     ASSERT_NE(g_vx18AA0A0, 0u);
     vx_placeholder_reset();
     VxSessionReinitVideo();
-    EXPECT_TRUE(in_order(calls(), {"VxGlCfgSave", "VxSndBankFree", "VxExt_10079550", "FUN_1006a330", "VxNetReset",
-                                   "FUN_1005a420"}));
+    EXPECT_TRUE(in_order(calls(), {"VxSndBankFree", "VxExt_10079550", "FUN_1006a330", "VxNetReset", "FUN_1005a420"}));
+    EXPECT_EQ(access(saved.c_str(), F_OK), 0);  // the changed resolution was saved
+    remove(saved.c_str());
     EXPECT_EQ(g_AC300, 1);
     EXPECT_EQ(g_nAppState, 4);
     EXPECT_EQ(g_vx18AA0A0, 0u);
@@ -342,7 +355,7 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     g_vxRaceNet = 0;
     vx_placeholder_reset();
     VxSessionReinitVideo();
-    EXPECT_EQ(vx_placeholder_count("VxGlCfgSave"), 0);
+    EXPECT_NE(access(saved.c_str(), F_OK), 0);
     EXPECT_EQ(vx_placeholder_count("VxNetReset"), 0);
   });
 }
@@ -355,7 +368,7 @@ TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
         VxExt_10038F30(3);
       },
       3, "placeholder VxRaceDriverReset.*placeholder VxDInputShutdown.*placeholder FUN_10035660.*"
-         "placeholder VxKeyCacheReset.*placeholder VxStrResFree");
+         "placeholder FUN_1005a6a0");
 }
 
 TEST(Shell, TimeFormat) {

@@ -1,0 +1,80 @@
+// Season, auto-save, option-save and ghost files, and the routines that move
+// the race selection between the season block, the control configuration and
+// the race globals. All integers in the files are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gameb/platform/vx_ns.h"
+
+VX_NS_BEGIN
+
+enum { VX_SEASONS = 6, VX_STAGES = 4, VX_SEASON_APPLIED = 332 };
+
+// The season block: 512 bytes in the file, of which the game applies 332.
+struct VxSeasonBlock {
+  int32_t round;                               // 0
+  uint8_t season;                               // 4
+  uint8_t stage;                                // 5
+  uint8_t stage_result[VX_SEASONS * VX_STAGES];  // 6: 6 + 4 x season + stage
+  uint16_t score[VX_SEASONS * VX_STAGES];        // 30: four per season, summed for the season total
+  uint8_t pad78[2];
+  int32_t value[VX_SEASONS * VX_STAGES];        // 80: four per season
+  uint8_t pad176[64];
+  uint16_t ghost_b;                             // 240: bit n: a ghost with second race-begin byte n
+  uint16_t ghost_a;                             // 242: the same for the first byte
+  uint16_t unlock3;                             // 244
+  uint8_t pad246[2];
+  int32_t car_option;                          // 248
+  int32_t transmission;                        // 252
+  int32_t tire;                                // 256
+  int32_t suspension;                          // 260
+  int32_t device;                              // 264
+  uint8_t pad268[512 - 268];
+};
+static_assert(sizeof(VxSeasonBlock) == 512, "season block");
+
+enum {
+  VX_SEASON_FILE_SIZE = 668,  // magic, checksum, block, five words, tail
+  VX_GHOST_HEADER = 12,       // magic, format word, length
+  VX_GHOST_TRAILER = 152,     // six words, tail
+  VX_RACE_START = 280,
+};
+
+// The global block holding the race selection.
+extern VxSeasonBlock DAT_10ac5a48;
+
+// Settings words saved with seasons and ghosts (front-end selections).
+extern int32_t DAT_10ac5d60, DAT_100abdec, DAT_100abdf0, g_vxSel0ABDF4, g_i0AC65C, DAT_100abdf8;
+// Front-end selections restored from the control configuration.
+extern int32_t g_vxSel5D74, DAT_10ac5d78, g_vxSel5D7C, g_vxSel5D80;
+extern char vx_blockdata_10AC3E80[260];
+extern int32_t g_vxIdx0ABDE8, DAT_10ac5d58, g_vxKind5D64, DAT_10ac5d68, DAT_10ac5d6c, DAT_10ac5d70;
+extern uint16_t DAT_100aab84, DAT_100aab8c;
+// The season position and its display texts.
+extern int32_t g_vxPhase5BF8, DAT_10ac5c10, g_vxIdx5BFC, g_vxIdx5C04, DAT_10ac5c1c;
+extern char g_aVxAA2518[16], DAT_10ac46a0[16];
+// The race-start record and what it feeds.
+extern uint8_t g_a220B20[VX_RACE_START];
+extern uint8_t DAT_10ac5928[VX_RACE_START];
+extern int32_t DAT_10ac5c18, DAT_10ac5c0c, DAT_10ac5c08;
+extern uint8_t g_vxVal5A40[VX_SEASONS * VX_STAGES];
+extern uint16_t g_vxVal40F8[VX_SEASONS * VX_STAGES];
+extern uint8_t g_vxFTbl58F8[48];
+extern uint8_t g_aVxA9DBD8[8];  // byte 4: number of open seasons
+// Option words of the option save and the readers' shared scratch.
+extern int32_t DAT_100ad760, DAT_100ad764, DAT_100ad768;
+extern uint8_t DAT_117a6188[512];
+
+int32_t VxMenuSub100709A0(void);
+int32_t VxGhostSave(void);
+int32_t VxSaveLoad(int kind, int arg);
+int32_t VxSeasonLoad(int kind, int arg);
+void VxSub1003E3A0(void);
+void* VxRaceSettingsCommit(void* p);
+void VxExt_1005FBC0(int flag);
+int32_t VxSeasonApply(void);
+void VxInit220B20(void);
+
+VX_NS_END
