@@ -32,17 +32,6 @@ static void vformat(char* msg, const char* format, va_list ap) {
   vsnprintf(msg, kMsg, format, ap);
 }
 
-[[noreturn]] static void chk_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
-static void chk_fatal(const char* format, ...) {
-  char msg[kMsg];
-  va_list ap;
-  va_start(ap, format);
-  vformat(msg, format, ap);
-  va_end(ap);
-  vx_os_debug(msg);
-  VxFatalExit(1);
-}
-
 void VxLogFatalPrintf(const char* format, ...) {
   char msg[kMsg];
   va_list ap;
@@ -74,9 +63,9 @@ static void write_error_log(const char* msg) {
 
 VxChkFile* VxChkFReadOpen(const char* path) {
   auto* f = static_cast<VxChkFile*>(calloc(1, sizeof(VxChkFile)));
-  if (!f) chk_fatal(kOom, "CHK_FReadOpen():pfil");
+  if (!f) VxLogFatalPrintf(kOom, "CHK_FReadOpen():pfil");
   f->name = strdup(path ? path : "");
-  if (!f->name) chk_fatal(kOom, "CHK_FReadOpen():szName");
+  if (!f->name) VxLogFatalPrintf(kOom, "CHK_FReadOpen():szName");
   trace("CHK_FReadOpen(%s)\n", f->name);
   f->stream = vx_fopen(path, "rb");
   if (!f->stream) {
@@ -98,18 +87,18 @@ int32_t VxFChkFRead(void* buffer, uint32_t size, uint32_t count, VxChkFile* file
   size_t got = fread(buffer, 1, want, file->stream) / size;  // whole elements
   if (got == 0) return 0;
   if (got * size == want) return 1;
-  chk_fatal("FCHK_FRead(): trying to read %d bytes, but got only %d bytes.\n", int(want), int(uint32_t(got) * size));
+  VxLogFatalPrintf("FCHK_FRead(): trying to read %d bytes, but got only %d bytes.\n", int(want), int(uint32_t(got) * size));
 }
 
 void* VxChkFRead(void* buffer, uint32_t size, uint32_t count, VxChkFile* file) {
   if (!VxFChkFRead(buffer, size, count, file))
-    chk_fatal("CHK_FRead(): trying to read %u bytes, but got EOF.\n", size * count);
+    VxLogFatalPrintf("CHK_FRead(): trying to read %u bytes, but got EOF.\n", size * count);
   return buffer;
 }
 
 int32_t VxChkFClose(VxChkFile* file) {
   trace("CHK_FClose(%s)\n", file->name);
-  if (fclose(file->stream) != 0) chk_fatal("CHK_FClose(): error closing file %s.\n", file->name);
+  if (fclose(file->stream) != 0) VxLogFatalPrintf("CHK_FClose(): error closing file %s.\n", file->name);
   free(file->name);
   free(file);
   return 0;
@@ -134,7 +123,7 @@ int64_t VxChkFileSize(VxChkFile* file) {
 void* VxChkAlloc(size_t size, const char* label) {
   if (size == 0) return nullptr;
   void* p = malloc(size);
-  if (!p) chk_fatal(kOom, label);
+  if (!p) VxLogFatalPrintf(kOom, label);
   return p;
 }
 
@@ -144,7 +133,7 @@ void* VxChkRealloc(void* block, size_t size, const char* label) {
     return nullptr;
   }
   void* p = realloc(block, size);
-  if (!p) chk_fatal("CHK_ReAllocateMemory(): Out of memory: couldn't reallocate %s\n", label);
+  if (!p) VxLogFatalPrintf("CHK_ReAllocateMemory(): Out of memory: couldn't reallocate %s\n", label);
   return p;
 }
 
@@ -162,10 +151,10 @@ void VxFileReadInto(void* dest, size_t capacity, const char* path, int32_t count
   VxChkFile* f = VxChkFReadOpen(path);
   int64_t want = count < 0 ? VxChkFileSize(f) : count;
   if (want < 0 || uint64_t(want) > capacity)
-    chk_fatal("CHK_FileReadInto(): %s holds %lld bytes, more than the %zu bytes of room.\n", path,
+    VxLogFatalPrintf("CHK_FileReadInto(): %s holds %lld bytes, more than the %zu bytes of room.\n", path,
               (long long)want, capacity);
   if (!VxFChkFRead(dest, 1, uint32_t(want), f))
-    chk_fatal("CHK_FRead(): trying to read %u bytes, but got EOF.\n", uint32_t(want));
+    VxLogFatalPrintf("CHK_FRead(): trying to read %u bytes, but got EOF.\n", uint32_t(want));
   VxChkFClose(f);
 }
 

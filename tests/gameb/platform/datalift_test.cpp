@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/fresh.h"
+#include "tests/gameb/platform/placeholder_calls.h"
 #include "tests/gameb/platform/run.h"
 
 using namespace VX_NS;
@@ -155,9 +156,7 @@ TEST(DataLift, StaticInitialisersRunInReleaseOrder) {
     VxGbiRectG_A7518 = 600;
     vx_placeholder_reset();
     vx_data_initterm();
-    std::vector<std::string> calls;
-    for (int i = 0; i < vx_placeholder_calls(); ++i) calls.push_back(vx_placeholder_at(i));
-    EXPECT_EQ(calls, (std::vector<std::string>{"VxFadeLatch", "THUNK_1001E1E0", "THUNK_1001E200", "THUNK_1001E220",
+    EXPECT_EQ(placeholder_calls(), (std::vector<std::string>{"VxFadeLatch", "THUNK_1001E1E0", "THUNK_1001E200", "THUNK_1001E220",
                                                "THUNK_1001E250", "THUNK_1001E280", "THUNK_1001E2B0",
                                                "VxUiFn1003E010", "VxUiFn1003E040", "VxWrap_100715E0"}));
     EXPECT_EQ(g_vxModelMgr.vtbl, &g_vxPodArcVtbl);  // the archive object was constructed

@@ -23,16 +23,13 @@
 #include "gameb/render/render.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/fresh.h"
+#include "tests/gameb/platform/placeholder_calls.h"
 
 using namespace VX_NS;
 
 namespace {
 
-std::vector<std::string> calls() {
-  std::vector<std::string> out;
-  for (int i = 0; i < vx_placeholder_calls(); ++i) out.push_back(vx_placeholder_at(i));
-  return out;
-}
+std::vector<std::string> calls() { return placeholder_calls(); }
 
 // True when want appears in order within got.
 bool in_order(const std::vector<std::string>& got, const std::vector<std::string>& want) {

@@ -11,16 +11,13 @@
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
 #include "tests/gameb/platform/fresh.h"
+#include "tests/gameb/platform/placeholder_calls.h"
 
 using namespace VX_NS;
 
 namespace {
 
-std::vector<std::string> calls() {
-  std::vector<std::string> out;
-  for (int i = 0; i < vx_placeholder_calls(); ++i) out.push_back(vx_placeholder_at(i));
-  return out;
-}
+std::vector<std::string> calls() { return placeholder_calls(); }
 
 TEST(GameClock, TimeUpdateAndTickSteps) {
   // The first millisecond read of the virtual clock gives 1000 + 234.
