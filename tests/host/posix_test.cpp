@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -151,6 +152,7 @@ TEST(HostDir, ListingWithDotsAndDanglingLink) {
   host_dir_close(nullptr);
   EXPECT_EQ(host_mkdir(nullptr), 0);
   EXPECT_EQ(host_rename(nullptr, "x"), 0);
+  std::filesystem::remove_all(d);
 }
 
 TEST(HostDir, LongPathIsKeptTerminated) {
@@ -247,7 +249,8 @@ static std::string slurp(const std::string& path) {
 }
 
 TEST(HostProcess, SpawnWithOverridesAndLog) {
-  std::string log = temp_dir() + "/child.log";
+  std::string dir = temp_dir();
+  std::string log = dir + "/child.log";
   setenv("X", "0", 1);
   setenv("XY", "keep", 1);
   const char* ov[] = {"HOST_TEST_CHILD=env", "X=1", nullptr};
@@ -268,6 +271,7 @@ TEST(HostProcess, SpawnWithOverridesAndLog) {
   EXPECT_NE(slurp(log).find("X=0 XY=2"), std::string::npos) << slurp(log);
   unsetenv("X");
   unsetenv("XY");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HostProcess, KillWaitsForExitBeforeSignalling) {

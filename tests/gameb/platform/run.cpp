@@ -16,7 +16,8 @@ extern char** environ;
 
 RunResult run_program(const std::string& path, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, int timeout_ms) {
-  std::string errfile = make_temp_dir() + "/stderr.txt";
+  std::string errdir = make_temp_dir();
+  std::string errfile = errdir + "/stderr.txt";
   std::vector<std::string> envs;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
@@ -42,7 +43,10 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   RunResult r{-1, ""};
-  if (rc != 0) return r;
+  if (rc != 0) {
+    remove_tree(errdir);
+    return r;
+  }
   int st = 0;
   for (int waited = 0;; waited += 10) {
     if (waitpid(pid, &st, WNOHANG) == pid) {
@@ -60,6 +64,7 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   std::stringstream ss;
   ss << in.rdbuf();
   r.err = ss.str();
+  remove_tree(errdir);
   return r;
 }
 
