@@ -15,5 +15,7 @@ void hlv_input_release();
 void hlv_pad_init(hlv_mq* q, u8* pattern, void* status);
 void VxPadPollAll();
 void VxPadConsume(void* pad, u32 bits);
+// The two players' states for a retrace; OS lock held by the caller.
+void hlv_input_frame(u32 retrace);
 
 HLV_END

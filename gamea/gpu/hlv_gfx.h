@@ -8,5 +8,11 @@ HLV_BEGIN
 void hlv_gfx_init();
 void hlv_gfx_lock();
 void hlv_gfx_unlock();
+// Runs one graphics task: the display list at a console address.
+void hlv_gfx_task(u32 dl);
+// Returns its argument and does nothing else.
+u32 hlv_gfx_swap(u32 fb);
+// Once per retrace.
+void hlv_gfx_present();
 
 HLV_END

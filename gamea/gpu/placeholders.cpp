@@ -15,6 +15,9 @@ HLV_BEGIN
 void hlv_gfx_init() {}
 void hlv_gfx_lock() {}
 void hlv_gfx_unlock() {}
+void hlv_gfx_task(u32) {}
+u32 hlv_gfx_swap(u32 fb) { return fb; }
+void hlv_gfx_present() {}
 
 void frame_open() {
   if (s_frame_open) return;

@@ -1,0 +1,68 @@
+// The DMA ring and the plain loaders: every cartridge read is split into
+// requests of at most 4,096 bytes on a ring of 32 I/O messages, whose
+// completions arrive on the cartridge I/O queue.
+#include <cstdio>
+
+#include "gamea/console/hlv_boot.h"
+#include "gamea/console/hlv_rom.h"
+#include "gamea/console/hlv_vi.h"
+
+HLV_BEGIN
+
+hlv_io_mesg* VxRomDmaSlot() {
+  if (D_80272D44 == s32(HLV_DMA_SLOTS)) hlv_mq_recv(&D_80319F88, nullptr, 1);
+  else D_80272D44++;
+  D_80272D40 = (D_80272D40 + 1) % s32(HLV_DMA_SLOTS);
+  return &D_8031A020[D_80272D40];
+}
+
+void VxRomWaitAll() {
+  while (D_80272D44 > 0) {
+    hlv_mq_recv(&D_80319F88, nullptr, 1);
+    D_80272D44--;
+  }
+}
+
+void VxRomRead(void* dst, u32 off, u32 len) {
+  u8* p = static_cast<u8*>(dst);
+  for (; len > HLV_DMA_MAX; len -= HLV_DMA_MAX, off += HLV_DMA_MAX, p += HLV_DMA_MAX)
+    hlv_rom_load(VxRomDmaSlot(), 0, 0, off, p, HLV_DMA_MAX, &D_80319F88);
+  hlv_rom_load(VxRomDmaSlot(), 0, 0, off, p, len, &D_80319F88);
+  VxRomWaitAll();
+}
+
+namespace {
+
+u32 word_at(u32 off, u32* buf) {
+  hlv_rom_load(VxRomDmaSlot(), 0, 0, off, buf, 4, &D_80319F88);
+  VxRomWaitAll();
+  const u8* b = reinterpret_cast<const u8*>(buf);
+  *buf = u32(b[0]) << 24 | u32(b[1]) << 16 | u32(b[2]) << 8 | b[3];
+  return *buf;
+}
+
+}  // namespace
+
+u32 VxRomReadWord(u32 off) { return word_at(off, &D_8031B330); }
+
+u32 VxRomReadSize(u32 off) { return word_at(off + 4, &D_8031B328); }
+
+void VxRomFileLoad(VxRomFile* file, VxRomAlloc alloc) {
+  const u32 n = file->end - file->start;
+  file->addr = alloc(n);
+  u8* dst = static_cast<u8*>(hlv_rdram_span(file->addr, n));
+  if (dst) VxRomRead(dst, file->start, n);
+  else std::fprintf(stderr, "hlv: cartridge file %08X..%08X does not fit at %08X\n", file->start, file->end, file->addr);
+}
+
+void VxRomFileUnpack(VxRomFile* file, VxRomAlloc alloc) {
+  file->addr = alloc(VxRomReadSize(file->start));
+  VxRomUnpack(hlv_ptr32(file->addr), file->start, nullptr);
+}
+
+void VxStreamInit(VxRomStream* stream, void* buf) {
+  stream->cursor = 0;
+  stream->buf = hlv_addr32(buf);
+}
+
+HLV_END
