@@ -87,6 +87,7 @@ bool header(u32 off, u32* packed, u32* size, const char** why) {
 // A destination in the console RAM image must hold the unpacked size there.
 bool fits(const void* dst, u32 size) {
   const u8* p = static_cast<const u8*>(dst);
+  if (!p) return false;
   if (p < hlv_rdram || p >= hlv_rdram + HLV_RDRAM_SIZE) return true;  // a host buffer sized by its caller
   return size <= u64(hlv_rdram + HLV_RDRAM_SIZE - p);
 }

@@ -11,6 +11,7 @@
 #include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_rom.h"
 #include "gamea/console/hlv_vi.h"
+#include "tests/fixtures/packed_file.h"
 
 using namespace HLV_NS;
 
@@ -18,27 +19,13 @@ namespace {
 
 typedef std::vector<u8> bytes;
 
-void put_be32(bytes& v, size_t at, u32 x) {
-  for (int i = 0; i < 4; i++) v[at + i] = u8(x >> (24 - 8 * i));
-}
+void put_be32(bytes& v, size_t at, u32 x) { packed_put_be32(v, at, x); }
 u32 be32(const bytes& v, size_t at) { return u32(v[at]) << 24 | u32(v[at + 1]) << 16 | u32(v[at + 2]) << 8 | v[at + 3]; }
 
-// A packed file of data in chunks of the given unpacked size.
 bytes pack(const bytes& data, size_t chunk = HLV_CHUNK) {
-  bytes out(8);
-  for (size_t at = 0; at < data.size(); at += chunk) {
-    const size_t n = std::min(chunk, data.size() - at);
-    uLongf zn = compressBound(uLong(n));
-    bytes z(zn);
-    EXPECT_EQ(compress2(z.data(), &zn, data.data() + at, uLong(n), 9), Z_OK);
-    const size_t w = out.size();
-    out.resize(w + 4 + zn + (zn & 1));
-    put_be32(out, w, u32(zn));
-    std::memcpy(&out[w + 4], z.data(), zn);
-  }
-  put_be32(out, 0, u32(out.size()));
-  put_be32(out, 4, u32(data.size()));
-  return out;
+  bytes p = packed_file(data, chunk);
+  EXPECT_FALSE(p.empty());
+  return p;
 }
 
 bytes pattern(size_t n, u32 seed) {
@@ -230,6 +217,13 @@ TEST_F(Rom, DamagedPackedFilesStopWithoutOverrun) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(s->left, 0u) << d.what;
   }
+}
+
+TEST_F(Rom, NoDestinationIsRefused) {
+  const u32 off = place(HLV_CART_BASE + 0x100, pack(pattern(100, 2)));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(VxRomUnpack(nullptr, off, nullptr), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("too big for its place"), std::string::npos);
 }
 
 TEST_F(Rom, InflateArenaExhaustionFailsTheInflate) {
