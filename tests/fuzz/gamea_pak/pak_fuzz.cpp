@@ -23,6 +23,10 @@ void setup() {
   setenv("HLV_PAK_FILE", s_path.c_str(), 1);
   g_hlv.script = "fuzz";  // a scripted run: the pak file is HLV_PAK_FILE
   hlv_pak_inserted = 1;
+  std::atexit([] {
+    std::remove(s_path.c_str());
+    std::remove((s_path + ".bad").c_str());
+  });
 }
 
 }  // namespace
