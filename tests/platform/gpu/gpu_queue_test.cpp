@@ -107,8 +107,24 @@ TEST_F(gpu_test, CompletedAndPresentedHandlers) {
   gpu_release(cb);
 
   // The drawable's texture comes back for the next drawable of that size;
-  // a new size gives a new texture.
+  // a new size gives a new texture. Handlers run in commit order, each
+  // command buffer letting go of what it held after its own: once a later
+  // buffer's handler has run, the first one's drawable is back in the pool.
   gpu_release(d);
+  {
+    gpu_command_buffer* later = gpu_command_queue_command_buffer(queue);
+    gpu_command_buffer_add_completed_handler(later, [](void* u, gpu_command_buffer*) {
+      auto* l = static_cast<handler_log*>(u);
+      std::lock_guard<std::mutex> lk(l->m);
+      l->completed++;
+      l->cv.notify_all();
+    }, &log);
+    gpu_command_buffer_commit(later);
+    std::unique_lock<std::mutex> lk(log.m);
+    ASSERT_TRUE(log.cv.wait_for(lk, 5s, [&] { return log.completed == 2; }));
+    lk.unlock();
+    gpu_release(later);
+  }
   gpu_drawable* again = gpu_layer_next_drawable(layer);
   EXPECT_EQ(gpu_drawable_texture(again), t);
   gpu_release(again);
