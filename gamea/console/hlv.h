@@ -37,4 +37,8 @@ typedef int32_t s32;
 typedef int64_t s64;
 typedef float f32;
 typedef double f64;
+
+// Big-endian fields of the console's data, read from bytes.
+inline u16 hlv_be16(const u8* p) { return u16(p[0] << 8 | p[1]); }
+inline u32 hlv_be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
 HLV_END

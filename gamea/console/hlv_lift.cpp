@@ -31,8 +31,6 @@ static void apply_runs(u32 base, u32 run0, u32 nruns, std::vector<u8>& done) {
   }
 }
 
-static u32 be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
-
 void hlv_lift() {
   if (!hlv_tab) hlv_addr_init();
   const hlv_tables& t = *hlv_tab;
@@ -52,7 +50,7 @@ void hlv_lift() {
         fprintf(stderr, "hlv: pointer array %08X lies outside the data segment\n", n.addr);
         abort();
       }
-      u32 v = be32(hlv_romdata + off);
+      u32 v = hlv_be32(hlv_romdata + off);
       if (v >= HLV_CODE_START && v <= HLV_CODE_END) {
         n.host[j] = reinterpret_cast<void*>(hlv_fn(v));
       } else if (v & 0x80000000u) {

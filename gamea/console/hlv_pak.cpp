@@ -55,7 +55,6 @@ bool s_id_ok;
 const u8 kIdentity[32] = {'H', 'a', 'l', 'v', 'a', 'n', 'e', ' ', 'c', 'o', 'n', 't', 'r', 'o', 'l', 'l',
                           'e', 'r', ' ', 'p', 'a', 'k', ' ', '1', 0, 0, 0, 0, 0, 0, 0, 1};
 
-u32 be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
 void put_be32(std::vector<u8>& v, u32 x) {
   for (s32 i = 3; i >= 0; i--) v.push_back(u8(x >> (8 * i)));
 }
@@ -93,7 +92,7 @@ load_result load_file(const char* path, const char** why) {
     *why = "no pak magic";
     return LOAD_DAMAGED;
   }
-  const u32 count = be32(&buf[8]);
+  const u32 count = hlv_be32(&buf[8]);
   size_t at = 12;
   s32 total = 0;
   for (u32 i = 0; i < count; i++) {
@@ -106,7 +105,7 @@ load_result load_file(const char* path, const char** why) {
       return LOAD_DAMAGED;
     }
     const u8* h = &buf[at];
-    const u32 size = be32(h + 28);
+    const u32 size = hlv_be32(h + 28);
     if (size == 0 || size > HLV_PAK_BYTES) {
       *why = "a note has a bad size";
       return LOAD_DAMAGED;
@@ -121,8 +120,8 @@ load_result load_file(const char* path, const char** why) {
     }
     hlv_pak_note& note = s_notes[i];
     note.used = 1;
-    note.company = u16(be32(h));
-    note.game = be32(h + 4);
+    note.company = u16(hlv_be32(h));
+    note.game = hlv_be32(h + 4);
     std::memcpy(note.name, h + 8, 16);
     std::memcpy(note.ext, h + 24, 4);
     note.size = s32(size);

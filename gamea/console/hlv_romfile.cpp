@@ -36,8 +36,7 @@ namespace {
 u32 word_at(u32 off, u32* buf) {
   hlv_rom_load(VxRomDmaSlot(), 0, 0, off, buf, 4, &D_80319F88);
   VxRomWaitAll();
-  const u8* b = reinterpret_cast<const u8*>(buf);
-  *buf = u32(b[0]) << 24 | u32(b[1]) << 16 | u32(b[2]) << 8 | b[3];
+  *buf = hlv_be32(reinterpret_cast<const u8*>(buf));
   return *buf;
 }
 

@@ -36,7 +36,7 @@ u32 rol(u32 v, s32 n) { return v << n | v >> (32 - n); }
 
 void sha1_block(u32 h[5], const u8* p) {
   u32 w[80];
-  for (s32 i = 0; i < 16; i++) w[i] = u32(p[4 * i]) << 24 | u32(p[4 * i + 1]) << 16 | u32(p[4 * i + 2]) << 8 | p[4 * i + 3];
+  for (s32 i = 0; i < 16; i++) w[i] = hlv_be32(p + 4 * i);
   for (s32 i = 16; i < 80; i++) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
   u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
   for (s32 i = 0; i < 80; i++) {

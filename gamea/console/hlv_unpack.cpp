@@ -109,8 +109,7 @@ bool fetch(unpack_state& st, u32 avail, u32* len, const char** why) {
   const u32 at = even(st.next);
   hlv_rom_load(VxRomDmaSlot(), 0, 0, at, &D_8031B348, 4, &D_80319F88);
   VxRomWaitAll();
-  const u8* b = reinterpret_cast<const u8*>(&D_8031B348);
-  const u32 n = u32(b[0]) << 24 | u32(b[1]) << 16 | u32(b[2]) << 8 | b[3];
+  const u32 n = hlv_be32(reinterpret_cast<const u8*>(&D_8031B348));
   D_8031B348 = n;
   if (n == 0 || n > HLV_CHUNK) {
     *why = "bad chunk length";

@@ -89,7 +89,7 @@ void hlv_rom_load(hlv_io_mesg* m, s32, s32 dir, u32 off, void* buf, u32 len, hlv
 s32 hlv_rom_word(u32 off, u32* dst) {
   u8 b[4];
   hlv_rom_read(off & CART_MASK, b, 4);
-  *dst = u32(b[0]) << 24 | u32(b[1]) << 16 | u32(b[2]) << 8 | b[3];
+  *dst = hlv_be32(b);
   return 0;
 }
 

@@ -52,9 +52,6 @@ FILE* s_wdump;
 
 namespace {
 
-u16 be16(const u8* p) { return u16(p[0] << 8 | p[1]); }
-u32 be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
-
 // n bytes at an offset into the image, or null when they would pass its end.
 const u8* rd(u64 off, u32 n) {
   if (off >= HLV_RDRAM_SIZE) return nullptr;
@@ -83,7 +80,7 @@ bool mtx_read(u32 off, f32* m) {
   const u8* p = rd(off, 64);
   if (!p) return false;
   for (int i = 0; i < 16; ++i) {
-    s32 v = s32(u32(be16(p + 2 * i)) << 16 | be16(p + 32 + 2 * i));
+    s32 v = s32(u32(hlv_be16(p + 2 * i)) << 16 | hlv_be16(p + 32 + 2 * i));
     m[i] = f32(v) * (1.0f / 65536.0f);
   }
   return true;
@@ -170,7 +167,7 @@ void cmd_popmtx(walk&, u32, u32) {
 // One quarter of the forced combined matrix: 8 integer or fraction halves.
 void forced_quarter(const u8* p, int first, bool frac) {
   for (int i = 0; i < 8; ++i) {
-    u32 v = u32(s_mvp_fx[first + i]), h = be16(p + 2 * i);
+    u32 v = u32(s_mvp_fx[first + i]), h = hlv_be16(p + 2 * i);
     s_mvp_fx[first + i] = s32(frac ? (v & 0xFFFF0000u) | h : (v & 0xFFFFu) | h << 16);
   }
   for (int i = 0; i < 16; ++i) s_mvp[i] = f32(s_mvp_fx[i]) * (1.0f / 65536.0f);
@@ -184,8 +181,8 @@ void cmd_movemem(walk&, u32 w0, u32 w1) {
   switch (which) {
     case 0x80:
       for (int i = 0; i < 3; ++i) {
-        s_vp[i] = f32(s16(be16(p + 2 * i))) / 4;
-        s_vp[3 + i] = f32(s16(be16(p + 8 + 2 * i))) / 4;
+        s_vp[i] = f32(s16(hlv_be16(p + 2 * i))) / 4;
+        s_vp[3 + i] = f32(s16(hlv_be16(p + 8 + 2 * i))) / 4;
       }
       if (s_log)
         fprintf(stderr, "viewport scale %g %g %g trans %g %g %g\n", s_vp[0], s_vp[1], s_vp[2],
@@ -250,8 +247,8 @@ f32 texgen(f32 g) {
 }
 
 void vtx_load(hlv_vtx& o, const u8* p, u32 src, const lights* L) {
-  f32 x = s16(be16(p)), y = s16(be16(p + 2)), z = s16(be16(p + 4));
-  s16 s = s16(be16(p + 8)), t = s16(be16(p + 10));
+  f32 x = s16(hlv_be16(p)), y = s16(hlv_be16(p + 2)), z = s16(hlv_be16(p + 4));
+  s16 s = s16(hlv_be16(p + 8)), t = s16(hlv_be16(p + 10));
   const f32* m = s_mvp;
   f32 c[4];
   for (int j = 0; j < 4; ++j) c[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
@@ -387,7 +384,7 @@ void cmd_texrect(walk& w, u32, u32) {
   const u8* p = rd(w.pc, 24);
   w.next = w.pc + 24;
   if (!p) return;
-  u32 w0 = be32(p), w1 = be32(p + 4), w3 = be32(p + 12), w5 = be32(p + 20);
+  u32 w0 = hlv_be32(p), w1 = hlv_be32(p + 4), w3 = hlv_be32(p + 12), w5 = hlv_be32(p + 20);
   f32 lrx = f32(bits(w0, 23, 12)) / 4, lry = f32(bits(w0, 11, 0)) / 4;
   s32 tile = s32(bits(w1, 26, 24));
   f32 ulx = f32(bits(w1, 23, 12)) / 4, uly = f32(bits(w1, 11, 0)) / 4;
@@ -662,7 +659,7 @@ void run(u32 dl) {
   for (s32 n = 1;; ++n) {
     const u8* p = rd(w.pc, 8);
     if (!p) return;
-    u32 w0 = be32(p), w1 = be32(p + 4);
+    u32 w0 = hlv_be32(p), w1 = hlv_be32(p + 4);
     w.next = w.pc + 8;
     s_cmd[w0 >> 24](w, w0, w1);
     if (w.done || n >= HLV_DL_CAP) return;
