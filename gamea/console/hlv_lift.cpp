@@ -64,7 +64,7 @@ void hlv_lift() {
 }
 
 // Runs of the objects that overlap [a, a + n), applied to fields wholly inside it.
-static void fix_objects(const hlv_sym* syms, u32 nsyms, u32 a, u32 n, std::vector<u8>& map) {
+static void fix_objects(const hlv_sym* syms, u32 nsyms, u32 a, u32 n, u8* map) {
   const hlv_tables& t = *hlv_tab;
   for (u32 i = 0; i < nsyms; ++i) {
     const hlv_sym& s = syms[i];
@@ -75,7 +75,7 @@ static void fix_objects(const hlv_sym* syms, u32 nsyms, u32 a, u32 n, std::vecto
         u64 f = u64(s.addr) + run.off + u64(k) * run.stride;
         if (f < a || f + run.width > u64(a) + n) continue;
         swap_bytes(hlv_rdram + (f & 0x7FFFFF), run.width);
-        memset(map.data() + (f - a), 1, run.width);
+        memset(map + (f - a), 1, run.width);
       }
     }
   }
@@ -90,8 +90,8 @@ void hlv_be_to_native(u32 addr, u32 n) {
     fprintf(stderr, "hlv: no memory at %08X\n", addr);
     abort();
   }
-  static std::vector<u8> map(65536);
-  std::fill(map.begin(), map.begin() + n, 0);
+  static u8 map[65536];  // static storage: never torn down under running threads
+  memset(map, 0, n);
   fix_objects(hlv_tab->syms, hlv_tab->nsyms, a, n, map);
   fix_objects(hlv_tab->bsyms, hlv_tab->nbsyms, a, n, map);
   if (a % 4) return;
