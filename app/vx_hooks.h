@@ -1,6 +1,8 @@
 // The app layer's hooks that game B calls: the per-frame hook with the test
-// rig, the test fixtures copied at start and the peer sync of the virtual
-// clock. They are part of game B's build and live in its namespace.
+// rig, the test fixtures copied at start, the peer sync of the virtual
+// clock, the frame-trace switch, the end-of-frame text hook and the position
+// of the game's cursor. They are part of game B's build and live in its
+// namespace.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +14,28 @@ VX_NS_BEGIN
 void plat_app_frame(void);
 void plat_script_files(void);
 void plat_peersync(int64_t now_us);
+// 1 and game B's cursor position in game pixels when its cursor object exists, else 0.
+int32_t plat_game_cursor(int32_t* x, int32_t* y);
+
+// Nonzero inside the test rig's frame-trace window (set per frame by
+// plat_app_frame); gates the Glide call log and the texture-upload hashes.
+extern int32_t g_plat_tracing;
+// The HUD marker of a display list (MOVEWORD index 8).
+void vx_dl_marker(uint32_t value);
+// Keeps the texts drawn this frame for the test script; called first by the
+// Glide layer's present.
+void plat_text_swap(void);
+// Reports one text drawn this frame to the test script.
+void plat_text_emit(const char* text);
+// The race frame's app calls: the split-screen view pair, the HUD box
+// marks, the frame counter and pad banner, the app's pause page, the phone.
+struct VxScreenView;
+VxScreenView* vx_split_views(int32_t slot, VxScreenView* view0);
+void vx_hud_view_mark(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
+void lu_fps_frame(int32_t x, int32_t y);
+void lu_pads_race(void);
+int32_t lu_pause_active(void);
+void lu_pause_draw(int32_t x, int32_t y);
+int32_t lu_phone(void);
 
 VX_NS_END

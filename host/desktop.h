@@ -23,7 +23,11 @@ SDL_Window* desk_window(void);
 // Software present through the GPU layer bound to the window; 0 when it failed.
 int desk_layer_present(void* layer, const void* pixels, int w, int h);
 void desk_logical_size(uint32_t* w, uint32_t* h);
-void desk_window_event(const SDL_Event* e);  // size changes under the aspect lock
+// Window events: size changes under the aspect lock; exposes, size changes
+// and shows make a repaint due, which desk_window_repaint_due does (once for
+// a batch of events).
+void desk_window_event(const SDL_Event* e);
+void desk_window_repaint_due(void);
 
 // ---- input translation (desktop_keys.cpp) ---------------------------------
 // Platform-free: key codes are Mac virtual key codes, positions are points of

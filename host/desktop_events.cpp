@@ -183,6 +183,7 @@ extern "C" int host_poll_event(host_event* ev, int ms) {
       if (!got) break;
       desk_dispatch(&e);
     }
+    desk_window_repaint_due();
   }
   return ev ? desk_ring_pop(ev) : 0;
 }

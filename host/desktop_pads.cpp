@@ -122,7 +122,7 @@ static void pad_fill(SDL_GameController* gc, host_pad* pad) {
   }
 }
 
-extern "C" int host_pad_read_n(int n, host_pad* pad) {
+static int read_pad(int n, host_pad* pad) {
   host_pad p;
   pad_neutral(&p);
   std::lock_guard<std::mutex> g(pad_lock);
@@ -132,7 +132,11 @@ extern "C" int host_pad_read_n(int n, host_pad* pad) {
   return gc ? 1 : 0;
 }
 
-extern "C" int host_pad_read(host_pad* pad) { return host_pad_read_n(0, pad); }
+// Pad 0 of the numbered reads is the touch pad of a touch screen, which the
+// desktop does not have: it reads nothing. Pads 1 and up are the controllers.
+extern "C" int host_pad_read_n(int n, host_pad* pad) { return read_pad(n >= 1 ? n : -1, pad); }
+
+extern "C" int host_pad_read(host_pad* pad) { return read_pad(0, pad); }
 
 extern "C" int host_pad_name_n(int n, char* buf, int len) {
   if (len < 1 || !buf) return 0;

@@ -27,18 +27,73 @@ void desk_logical_size(uint32_t* w, uint32_t* h) {
 }
 
 
-// Under the aspect lock the height follows the width the user dragged to.
+// The window's size after the last resize: the edge that moved is the one
+// the user dragged.
+static int last_w, last_h;
+static int repaint_due;
+
+// Under the aspect lock the other edge follows the one the user dragged
+// (the one that moved more, measured against the logical size).
 static void keep_aspect(void) {
-  if (!window || !aspect_locked || host_window_fullscreen_now()) return;
-  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) return;
+  if (!window) return;
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
-  int want = int((int64_t(w) * logical_h + logical_w / 2) / logical_w);
-  if (w > 0 && want > 0 && want != h) SDL_SetWindowSize(window, w, want);
+  const bool locked = aspect_locked && !host_window_fullscreen_now() &&
+                      !(SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) && w > 0 && h > 0;
+  if (locked) {
+    const int64_t moved_w = llabs(int64_t(w) - last_w) * logical_h;
+    const int64_t moved_h = llabs(int64_t(h) - last_h) * logical_w;
+    if (moved_h > moved_w) {
+      const int want = int((int64_t(h) * logical_w + logical_h / 2) / logical_h);
+      if (want > 0 && want != w) SDL_SetWindowSize(window, want, h);
+      if (want > 0) w = want;
+    } else {
+      const int want = int((int64_t(w) * logical_h + logical_w / 2) / logical_w);
+      if (want > 0 && want != h) SDL_SetWindowSize(window, w, want);
+      if (want > 0) h = want;
+    }
+  }
+  last_w = w;
+  last_h = h;
+}
+
+// Shows the last picture again, black before the first, so that an expose,
+// a resize or a full-screen change never leaves stale contents while the
+// game presents nothing (loading, paused, no picture yet). With the GPU
+// layer a present on its way makes this unnecessary, and it is skipped.
+static void repaint(void) {
+  repaint_due = 0;
+  if (!window) return;
+  if (layer) {
+    gpu_layer_show_again(static_cast<gpu_layer*>(layer));
+    return;
+  }
+  if (!renderer && !(renderer = SDL_CreateRenderer(window, -1, 0))) return;
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (texture) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
 }
 
 void desk_window_event(const SDL_Event* e) {
-  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keep_aspect();
+  if (e->type != SDL_WINDOWEVENT) return;
+  switch (e->window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      keep_aspect();
+      repaint_due = 1;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      repaint_due = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void desk_window_repaint_due(void) {
+  if (repaint_due) repaint();
 }
 
 extern "C" int host_window_open(uint32_t w, uint32_t h, const char* title) {
@@ -60,8 +115,10 @@ extern "C" int host_window_open(uint32_t w, uint32_t h, const char* title) {
   logical_w = w;
   logical_h = h;
   aspect_locked = 1;
+  SDL_GetWindowSize(window, &last_w, &last_h);
   SDL_ShowCursor(SDL_DISABLE);  // no pointer over the game view
   if (!getenv("VX_NOACTIVATE")) SDL_RaiseWindow(window);
+  repaint();  // black until the game presents
   return 1;
 }
 
@@ -90,7 +147,9 @@ extern "C" int host_window_visible(void) {
 }
 
 extern "C" void host_window_fullscreen(int on) {
-  if (window) SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window) return;
+  SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  repaint();
 }
 
 extern "C" int host_window_fullscreen_now(void) {

@@ -109,6 +109,10 @@ const char* host_dir_next(host_dir d, int* is_dir, uint64_t* size);
 void host_dir_close(host_dir d);
 int host_mkdir(const char* path);
 int host_rename(const char* from, const char* to);
+// Renames a damaged file to "<path>.bad", or "<path>.bad2", "<path>.bad3", ...
+// when that name is taken, so that no earlier copy is lost; 1 and the new
+// name in out, 0 when it could not be moved.
+int host_set_aside(const char* path, char* out, int size);
 
 // ---- UDP ------------------------------------------------------------------
 host_udp host_udp_open(uint16_t port, uint32_t group);

@@ -1,4 +1,4 @@
-// Directory listing, directory creation and renaming.
+// Directory listing, directory creation, renaming and setting damaged files aside.
 #include "host/host.h"
 
 #include <dirent.h>
@@ -54,4 +54,16 @@ extern "C" int host_mkdir(const char* path) {
 
 extern "C" int host_rename(const char* from, const char* to) {
   return from && to && rename(from, to) == 0 ? 1 : 0;
+}
+
+extern "C" int host_set_aside(const char* path, char* out, int size) {
+  if (!path || !out || size <= 0) return 0;
+  struct stat st;
+  for (int i = 1; i < 10000; i++) {
+    int n = i == 1 ? snprintf(out, size_t(size), "%s.bad", path) : snprintf(out, size_t(size), "%s.bad%d", path, i);
+    if (n < 0 || n >= size) break;
+    if (lstat(out, &st) != 0) return host_rename(path, out);
+  }
+  out[0] = 0;
+  return 0;
 }

@@ -1,4 +1,10 @@
 // IPv4 UDP sockets with optional multicast.
+//
+// HV_UDP_LOOPBACK (read once; set and not "0") keeps every datagram on this
+// machine: groups are joined and sent to on the loopback interface with a
+// time-to-live of 0, and a send to any other address stops the program. The
+// test suites set it; the programs leave it unset and discover peers on the
+// local network.
 #include "host/host.h"
 
 #include <arpa/inet.h>
@@ -7,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +30,17 @@ static sockaddr_in to_sockaddr(const host_addr& a) {
 
 static void set_int(int fd, int level, int name, int v) { setsockopt(fd, level, name, &v, sizeof v); }
 
+static bool loopback_only() {
+  static const bool on = [] {
+    const char* v = getenv("HV_UDP_LOOPBACK");
+    return v && *v && strcmp(v, "0") != 0;
+  }();
+  return on;
+}
+
+static bool is_loopback(uint32_t ip) { return (ip >> 24) == 127; }
+static bool is_multicast(uint32_t ip) { return (ip >> 28) == 0xE; }
+
 extern "C" host_udp host_udp_open(uint16_t port, uint32_t group) {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) return nullptr;
@@ -31,16 +49,24 @@ extern "C" host_udp host_udp_open(uint16_t port, uint32_t group) {
     set_int(fd, SOL_SOCKET, SO_REUSEPORT, 1);
   }
   set_int(fd, SOL_SOCKET, SO_BROADCAST, 1);
+  const bool loop = loopback_only();
+  if (loop) {
+    in_addr lo;
+    lo.s_addr = htonl(INADDR_LOOPBACK);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo);
+    unsigned char zero = 0;
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &zero, sizeof zero);
+  }
   sockaddr_in sa = to_sockaddr(host_addr{INADDR_ANY, port});
   if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) { close(fd); return nullptr; }
   if (group) {
     ip_mreq mr;
     mr.imr_multiaddr.s_addr = htonl(group);
-    mr.imr_interface.s_addr = htonl(INADDR_ANY);
+    mr.imr_interface.s_addr = htonl(loop ? INADDR_LOOPBACK : INADDR_ANY);
     setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mr, sizeof mr);
-    unsigned char one = 1;
+    unsigned char one = 1, ttl = loop ? 0 : 1;
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &one, sizeof one);
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &one, sizeof one);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
   }
   auto* r = static_cast<host_udp_rec*>(calloc(1, sizeof(host_udp_rec)));
   if (!r) { close(fd); return nullptr; }
@@ -58,6 +84,11 @@ extern "C" uint16_t host_udp_port(host_udp s) {
 
 extern "C" int host_udp_send(host_udp s, const host_addr* to, const void* buf, int len) {
   if (!s || !to || len < 0 || (!buf && len > 0)) return -1;
+  if (loopback_only() && !is_loopback(to->ip) && !is_multicast(to->ip)) {
+    fprintf(stderr, "host: udp: a send to %u.%u.%u.%u would leave this machine (HV_UDP_LOOPBACK)\n",
+            to->ip >> 24, (to->ip >> 16) & 0xFF, (to->ip >> 8) & 0xFF, to->ip & 0xFF);
+    abort();
+  }
   sockaddr_in sa = to_sockaddr(*to);
   ssize_t n = sendto(s->fd, buf, size_t(len), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   return n < 0 ? -1 : int(n);

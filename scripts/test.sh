@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything under the sanitizers, runs every
-# test suite, then runs each fuzz target for a short fixed time.
+# Installs what is missing (Xvfb too), builds everything under the
+# sanitizers, runs every test suite, then runs each fuzz target for a short
+# fixed time. The real-display window test starts its own Xvfb server and
+# stops it; here it must run, not skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+HV_WITH_XVFB=1 scripts/deps.sh
+export HV_REQUIRE_XVFB=1
 
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHV_SANITIZE=ON -DHV_TESTS=ON

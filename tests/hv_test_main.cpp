@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("HV_FIXTURES", HV_FIXTURES_DIR, 0);
+  // Datagrams of every test, and of the programs tests start, stay on loopback.
+  setenv("HV_UDP_LOOPBACK", "1", 1);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 // prefix from HLV_ENTRY (hlv_ for USA, hlvp_ for PAL/Japan).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,7 +39,15 @@ typedef int64_t s64;
 typedef float f32;
 typedef double f64;
 
-// Big-endian fields of the console's data, read from bytes.
+// Big-endian fields of the console's data, read from bytes and written to them.
 inline u16 hlv_be16(const u8* p) { return u16(p[0] << 8 | p[1]); }
 inline u32 hlv_be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
+inline f32 hlv_bef32(const u8* p) { return std::bit_cast<f32>(hlv_be32(p)); }
+inline void hlv_put_be16(u8* p, u16 v) {
+  p[0] = u8(v >> 8);
+  p[1] = u8(v);
+}
+inline void hlv_put_be32(u8* p, u32 v) {
+  for (int i = 0; i < 4; ++i) p[i] = u8(v >> (24 - 8 * i));
+}
 HLV_END

@@ -70,6 +70,25 @@ void* hlv_rdram_span(u32 addr, u32 n) {
   return hlv_rdram + off;
 }
 
+s32 hlv_record_place(const void* rec, size_t n) {
+  const uintptr_t p = reinterpret_cast<uintptr_t>(rec), lo = reinterpret_cast<uintptr_t>(hlv_rdram);
+  const uintptr_t hi = lo + HLV_RDRAM_SIZE;
+  if (p >= lo && p < hi) return n <= hi - p ? 1 : -1;
+  if (p < hi && p + n > lo) return -1;
+  const hlv_tables& t = tabs();
+  for (u32 i = 0; i < t.nnatives; ++i) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(t.natives[i].host);
+    if (p < base + uintptr_t(t.natives[i].count) * 8 && p + n > base) return -1;
+  }
+  return 0;
+}
+
+void* hlv_record_span(const void* rec, u32 addr, u32 n) {
+  if (void* p = hlv_rdram_span(addr, n)) return p;
+  if (hlv_record_place(rec, 1) != 0 || addr < HLV_WIN_BASE || addr > 0x7FFFFFFFu) return nullptr;
+  return window_ptr(addr);
+}
+
 u32 hlv_addr32_slow(const void* p) {
   if (!p) return 0;
   uintptr_t v = reinterpret_cast<uintptr_t>(p);

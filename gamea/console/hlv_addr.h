@@ -99,6 +99,17 @@ inline u32 hlv_addr32(const void* p) {
 // data (display lists, texture loads), which must never read past the image.
 void* hlv_rdram_span(u32 addr, u32 n);
 
+// Where a console record lies, given its host pointer and size: 1 wholly in
+// the image, 0 in host memory outside the image and every converted array,
+// -1 anywhere else (across the image's end, or over a converted array's host
+// slots): a record that no code placed there, so a damaged one.
+s32 hlv_record_place(const void* rec, size_t n);
+// The memory that a field of a console record names: n bytes at a console
+// address. A record in the image may name only bytes of the image; a record
+// of the host's own (0 above) may also name host memory through a window.
+// Null when the bytes are not allowed or not there.
+void* hlv_record_span(const void* rec, u32 addr, u32 n);
+
 // Console function address to host function, and back.
 hlv_func hlv_fn(u32 addr);
 template <typename F>

@@ -29,16 +29,11 @@ namespace {
 #define D_80272680 HLV_GLOBAL(HLV_NS::u8, 0x80272680, 0x80272680)  // idle thread
 #define D_8031AC00 HLV_GLOBAL(HLV_NS::u8, 0x8031AC00, 0x8031AC00)  // fault thread
 #define D_80272830 HLV_GLOBAL(HLV_NS::u8, 0x80272830, 0x80272830)  // main thread
-#define D_802A5D70 HLV_GLOBAL(HLV_NS::u8, 0x802A5D70, 0x802A5D70)  // video mode, TV type 2
-#define D_802A54B0 HLV_GLOBAL(HLV_NS::u8, 0x802A54B0, 0x802A54B0)  // video mode, otherwise
 #define D_80307F00 HLV_GLOBAL(HLV_NS::u8, 0x80307F00, 0x80307F00)  // unpacked front-end data
 #define D_80025C00 HLV_GLOBAL(HLV_NS::u8, 0x80025C00, 0x80025C00)  // the menu tune
 
 enum : u32 {
   BOOT_STRING = 0xFFB000,  // cartridge offset of the 64-byte boot string
-  FRONT_DATA = HLV_BY_BUILD(0xAD400u, 0xADB30u),
-  MENU_TUNE = HLV_BY_BUILD(0xEBC00u, 0x102B50u),
-  MUSIC_WORK = 0x802AC400,
 };
 
 // The boot string, with one NUL past its 64 bytes so every word ends.
@@ -131,8 +126,8 @@ void VxMainThread(void*) {
   VxFadeSet(0);
   VxModeSet(hlv_app && hlv_menus_at_boot() ? VxMainMenu : VxIntroScreen);
 
-  D_80270784 = s32(VxRomReadSize(FRONT_DATA));
-  VxRomUnpack(&D_80307F00, FRONT_DATA, nullptr);
+  D_80270784 = s32(VxRomReadSize(HLV_FRONT_DATA));
+  VxRomUnpack(&D_80307F00, HLV_FRONT_DATA, nullptr);
   D_80270784 = 8;
   iface_reset();
 #if HLV_JPN
@@ -148,8 +143,8 @@ void VxMainThread(void*) {
   pak_check_loop(2);
 #endif
   VxVolumesApply();
-  VxRomUnpack(&D_80025C00, hlv_app ? lu_menu_tune() : u32(MENU_TUNE), nullptr);
-  VxMusicInit(hlv_addr32(&D_80025C00), MUSIC_WORK);
+  VxRomUnpack(&D_80025C00, hlv_app ? lu_menu_tune() : u32(HLV_MENU_TUNE), nullptr);
+  VxMusicInit(hlv_addr32(&D_80025C00), VX_MUSIC_WORK);
 #if !HLV_JPN
   hlv_print("sizeof(UltraCarHeader)=%d\n", 57224);
   hlv_print("sizeof(Vehicle)=%d\n", 8336);

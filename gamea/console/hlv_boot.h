@@ -52,6 +52,8 @@ typedef void (*VxFrameHook)();
 #define D_8028ADEC HLV_GLOBAL(HLV_NS::u8, 0x8028ADEC, 0x8028ADEC)   // 4-bit retrace counter
 #define D_802A49C4 HLV_GLOBAL(HLV_NS::u8, 0x802A49C4, 0x802A49C4)   // music level
 #define D_802A49CC HLV_GLOBAL(HLV_NS::u8, 0x802A49CC, 0x802A49CC)   // effect level
+#define D_802A5D70 HLV_GLOBAL(HLV_NS::u8, 0x802A5D70, 0x802A5D70)   // low-resolution video mode, TV type 2
+#define D_802A54B0 HLV_GLOBAL(HLV_NS::u8, 0x802A54B0, 0x802A54B0)   // low-resolution video mode, otherwise
 #if HLV_JPN
 #define jpn_D_8028C55C HLV_GLOBAL(HLV_NS::u8, 0x8028C55C, 0x8028C55C)
 #endif
@@ -60,6 +62,10 @@ enum : u32 {
   HLV_BOOT_ARGS = 32,  // a 64-byte boot string holds at most 32 words
   HLV_FB0 = 0x801B5000,
   HLV_FB1 = 0x801DA800,
+  // Cartridge offsets of the packed files that the main thread unpacks: the
+  // front-end data and the desktop programs' menu tune.
+  HLV_FRONT_DATA = HLV_BY_BUILD(0xAD400u, 0xADB30u),
+  HLV_MENU_TUNE = HLV_BY_BUILD(0xEBC00u, 0x102B50u),
 };
 
 // Converted pointer arrays (host pointers at these console addresses).

@@ -99,7 +99,8 @@ void wake(hlv_mq* q, s32 sending) {
 // Posts without blocking (a full queue drops it) and wakes the receivers.
 void deliver(hlv_mq* q, u32 msg) {
   if (!q) return;
-  if (!mq_full(q)) mq_put(q, msg);
+  mq_view v = mq_open(q);
+  if (!v.full()) v.put(msg);
   wake(q, 0);
 }
 
@@ -262,10 +263,11 @@ void thread_pri(void* rec, s32 pri) {
 s32 send(hlv_mq* q, u32 msg, s32 flag, bool jam) {
   c_lock.lock();
   hlv_chk_thread* me = self();
-  while (mq_full(q))
+  while (mq_open(q).full())
     if (!block(me, q, flag, 1)) return -1;
-  if (jam) mq_put_front(q, msg);
-  else mq_put(q, msg);
+  mq_view v = mq_open(q);
+  if (jam) v.put_front(msg);
+  else v.put(msg);
   wake(q, 0);
   if (me && outranked(me)) reschedule(me);
   c_lock.unlock();
@@ -275,9 +277,9 @@ s32 send(hlv_mq* q, u32 msg, s32 flag, bool jam) {
 s32 recv(hlv_mq* q, u32* msg, s32 flag) {
   c_lock.lock();
   hlv_chk_thread* me = self();
-  while (mq_empty(q))
+  while (mq_open(q).empty())
     if (!block(me, q, flag, 0)) return -1;
-  u32 m = mq_take(q);
+  u32 m = mq_open(q).take();
   if (msg) *msg = m;
   wake(q, 1);
   c_lock.unlock();

@@ -78,7 +78,7 @@ s32 hlv_eeprom_long_read(hlv_mq*, s32 block, u8* dst, s32 n) { return blocks(blo
 
 s32 hlv_eeprom_long_write(hlv_mq*, s32 block, const u8* src, s32 n) {
   const s32 r = blocks(block, const_cast<u8*>(src), n, true);
-  if (r == 0 && s_path[0]) hlv_save_whole(s_path, s_image, sizeof s_image);
+  if (r == 0 && s_path[0] && !hlv_save_whole(s_path, s_image, sizeof s_image)) return -1;
   return r;
 }
 

@@ -8,6 +8,7 @@
 #include "gamea/console/hlv_input.h"
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pak.h"
+#include "gamea/console/hlv_script.h"
 #include "gamea/console/hlv_touch.h"
 #include "gamea/gpu/hlv_gfx.h"
 #include "gamea/gpu/rdr.h"

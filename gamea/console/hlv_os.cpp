@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 HLV_BEGIN
@@ -81,8 +82,10 @@ hlv_thread* find_thread(void* rec) {
 
 // Post without blocking: a full queue drops the message. Lock held.
 void post(hlv_mq* q, u32 msg) {
-  if (!q || mq_full(q)) return;
-  mq_put(q, msg);
+  if (!q) return;
+  mq_view v = mq_open(q);
+  if (v.full()) return;
+  v.put(msg);
   host_cond_broadcast(s_change);
 }
 
@@ -328,6 +331,25 @@ void hlv_thread_idle() {
 
 s32 hlv_faulted_thread() { return 0; }
 
+mq_view mq_open(hlv_mq* q) {
+  if (hlv_record_place(q, sizeof *q) < 0) {
+    std::fprintf(stderr, "hlv: message queue %08X is not in console memory\n", hlv_addr32(q));
+    std::abort();
+  }
+  hlv_mq r;
+  std::memcpy(&r, q, sizeof r);
+  u32* msgs = nullptr;
+  if (r.cap > 0 && r.count >= 0 && r.count <= r.cap && r.first >= 0 && r.first < r.cap &&
+      u64(r.cap) * 4 <= HLV_RDRAM_SIZE)
+    msgs = static_cast<u32*>(hlv_record_span(q, r.msgs, u32(r.cap) * 4));
+  if (!msgs) {
+    std::fprintf(stderr, "hlv: message queue %08X is damaged (count %d, oldest %d, capacity %d, messages at %08X)\n",
+                 hlv_addr32(q), r.count, r.first, r.cap, r.msgs);
+    std::abort();
+  }
+  return mq_view{q, r.count, r.first, r.cap, msgs};
+}
+
 void hlv_mq_init(hlv_mq* q, u32* msgs, s32 cap) {
   q->tag0 = q->tag1 = HLV_MQ_TAG;
   q->count = 0;
@@ -339,13 +361,14 @@ void hlv_mq_init(hlv_mq* q, u32* msgs, s32 cap) {
 static s32 mq_store(hlv_mq* q, u32 msg, s32 flag, bool jam) {
   if (s_check) return chk::send(q, msg, flag, jam);
   s_lock.lock();
-  while (mq_full(q) && flag == 1 && !s_finished) s_lock.wait(s_change, HOST_WAIT_FOREVER);
-  if (mq_full(q)) {
+  while (mq_open(q).full() && flag == 1 && !s_finished) s_lock.wait(s_change, HOST_WAIT_FOREVER);
+  mq_view v = mq_open(q);
+  if (v.full()) {
     s_lock.unlock();
     return -1;
   }
-  if (jam) mq_put_front(q, msg);
-  else mq_put(q, msg);
+  if (jam) v.put_front(msg);
+  else v.put(msg);
   host_cond_broadcast(s_change);
   s_lock.unlock();
   return 0;
@@ -357,7 +380,7 @@ s32 hlv_mq_jam(hlv_mq* q, u32 msg, s32 flag) { return mq_store(q, msg, flag, tru
 s32 hlv_mq_recv(hlv_mq* q, u32* msg, s32 flag) {
   if (s_check) return chk::recv(q, msg, flag);
   s_lock.lock();
-  while (mq_empty(q)) {
+  while (mq_open(q).empty()) {
     if (flag != 1) {
       s_lock.unlock();
       return -1;
@@ -368,7 +391,7 @@ s32 hlv_mq_recv(hlv_mq* q, u32* msg, s32 flag) {
     if (hlv_tween_render_thread()) tween_wait();
     else s_lock.wait(s_change, HOST_WAIT_FOREVER);
   }
-  u32 m = mq_take(q);
+  u32 m = mq_open(q).take();
   if (msg) *msg = m;
   host_cond_broadcast(s_change);
   s_lock.unlock();

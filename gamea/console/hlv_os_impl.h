@@ -13,26 +13,39 @@ extern host_thread hlv_clock_thread, hlv_boot_thread;
 [[noreturn]] void hlv_os_fatal(const char* msg);
 [[noreturn]] void hlv_thread_returned(s32 id);
 
-// Slot arithmetic is unsigned so that a queue record damaged by game code
-// still indexes inside its own array.
-inline bool mq_full(const hlv_mq* q) { return q->count >= q->cap; }
-inline bool mq_empty(const hlv_mq* q) { return q->count <= 0 || q->cap <= 0; }
-inline u32& mq_slot(hlv_mq* q, u32 i) { return hlv_ptr32_as<u32>(q->msgs)[i % u32(q->cap)]; }
-inline void mq_put(hlv_mq* q, u32 m) {
-  mq_slot(q, u32(q->first) + u32(q->count)) = m;
-  ++q->count;
-}
-inline void mq_put_front(hlv_mq* q, u32 m) {
-  q->first = s32((u32(q->first) + u32(q->cap) - 1) % u32(q->cap));
-  mq_slot(q, u32(q->first)) = m;
-  ++q->count;
-}
-inline u32 mq_take(hlv_mq* q) {
-  u32 m = mq_slot(q, u32(q->first));
-  --q->count;
-  q->first = s32((u32(q->first) + 1) % u32(q->cap));
-  return m;
-}
+// A message queue as the operating system follows it: the record's fields
+// read once and checked (the record where code can place one, a capacity
+// above 0, count and oldest in range, the message array in the image when the
+// record is), so that a record overwritten by game code or data stops the
+// program with its address instead of being followed. The changes go back to
+// the record.
+struct mq_view {
+  hlv_mq* q;
+  s32 count, first, cap;
+  u32* msgs;
+
+  bool full() const { return count >= cap; }
+  bool empty() const { return count == 0; }
+  void put(u32 m) {
+    msgs[(u32(first) + u32(count)) % u32(cap)] = m;
+    q->count = ++count;
+  }
+  // The jammed message is received first.
+  void put_front(u32 m) {
+    first = s32((u32(first) + u32(cap) - 1) % u32(cap));
+    msgs[first] = m;
+    q->first = first;
+    q->count = ++count;
+  }
+  u32 take() {
+    const u32 m = msgs[first];
+    first = s32((u32(first) + 1) % u32(cap));
+    q->first = first;
+    q->count = --count;
+    return m;
+  }
+};
+mq_view mq_open(hlv_mq* q);
 
 // The check-mode twins (same arguments and results as the public calls).
 namespace chk {

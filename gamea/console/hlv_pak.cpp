@@ -196,8 +196,10 @@ void load_path() {
   if (r == LOAD_OK) loaded();
 }
 
-void save() {
-  if (!s_path[0]) return;
+// Writes the pak file; false when it could not be written (reported, the old
+// file kept). Without a file there is nothing to write.
+bool save() {
+  if (!s_path[0]) return true;
   std::vector<u8> out(kMagic, kMagic + 8);
   u32 count = 0;
   for (const hlv_pak_note& n : s_notes) count += n.used ? 1 : 0;
@@ -211,8 +213,12 @@ void save() {
     put_be32(out, u32(n.size));
     out.insert(out.end(), n.data.begin(), n.data.end());
   }
-  if (hlv_save_whole(s_path, out.data(), out.size())) remember_id();
+  if (!hlv_save_whole(s_path, out.data(), out.size())) return false;
+  remember_id();
+  return true;
 }
+
+s32 saved() { return save() ? HLV_PAK_OK : HLV_PAK_NOT_SAVED; }
 
 // App builds: the file changed on disk since it was last loaded or saved.
 void fresh() {
@@ -341,8 +347,7 @@ s32 hlv_pak_create(void*, u16 company, u32 game, const u8* name, const u8* ext, 
   n.size = pages;
   n.data.assign(size_t(pages), 0);
   *note = slot;
-  save();
-  return HLV_PAK_OK;
+  return saved();
 }
 
 s32 hlv_pak_delete(void*, u16 company, u32 game, const u8* name, const u8* ext) {
@@ -351,8 +356,7 @@ s32 hlv_pak_delete(void*, u16 company, u32 game, const u8* name, const u8* ext) 
   const s32 i = find(company, game, name, ext);
   if (i < 0) return HLV_PAK_NO_NOTE;
   s_notes[i] = hlv_pak_note{};
-  save();
-  return HLV_PAK_OK;
+  return saved();
 }
 
 s32 hlv_pak_io(void*, s32 note, s32 dir, s32 off, s32 len, u8* buf) {
@@ -362,10 +366,9 @@ s32 hlv_pak_io(void*, s32 note, s32 dir, s32 off, s32 len, u8* buf) {
   if (!len) return HLV_PAK_OK;
   if (dir == 1) {
     std::memcpy(n->data.data() + off, buf, size_t(len));
-    save();
-  } else {
-    std::memcpy(buf, n->data.data() + off, size_t(len));
+    return saved();
   }
+  std::memcpy(buf, n->data.data() + off, size_t(len));
   return HLV_PAK_OK;
 }
 

@@ -19,6 +19,9 @@ enum : s32 {
   HLV_PAK_NO_NOTE = 5,
   HLV_PAK_FULL = 8,
   HLV_PAK_RUMBLE = 10,
+  // A change that could not be written to the pak file: the front end shows
+  // this code on its save paths as a failed write. The change stays in memory.
+  HLV_PAK_NOT_SAVED = HLV_PAK_NO_NOTE,
   // Game A's codes and those of the Japanese release.
   HLV_PAK_COMPANY = 0x394B,
   HLV_PAK_GAME = 0x4E515745,  // "NQWE"
@@ -47,6 +50,8 @@ s32 hlv_pak_count(void* handle, s32* max, s32* used);
 s32 hlv_pak_find(void* handle, u16 company, u32 game, const u8* name, const u8* ext, s32* note);
 s32 hlv_pak_create(void* handle, u16 company, u32 game, const u8* name, const u8* ext, s32 size, s32* note);
 s32 hlv_pak_delete(void* handle, u16 company, u32 game, const u8* name, const u8* ext);
+// Create, delete and a write save the pak file and return HLV_PAK_NOT_SAVED
+// when that fails.
 // dir 1 writes buf into the note (and saves the file), 0 reads.
 s32 hlv_pak_io(void* handle, s32 note, s32 dir, s32 off, s32 len, u8* buf);
 // The 32-byte note state: +0 size, +4 game code, +8 company, +10 extension,
@@ -60,7 +65,8 @@ s32 hlv_rumble_off(void* handle);
 // 1: a 4 Kbit EEPROM is present; loads the image on first use.
 s32 hlv_eeprom_probe(hlv_mq* q);
 // 8-byte blocks from the first one on, 12 ms of console time per block; -1
-// when the first block is above 64.
+// when the first block is above 64, or after a write that did not reach the
+// file (the image keeps the new bytes).
 s32 hlv_eeprom_long_read(hlv_mq* q, s32 block, u8* dst, s32 n);
 s32 hlv_eeprom_long_write(hlv_mq* q, s32 block, const u8* src, s32 n);
 

@@ -2,6 +2,7 @@
 // requests of at most 4,096 bytes on a ring of 32 I/O messages, whose
 // completions arrive on the cartridge I/O queue.
 #include <cstdio>
+#include <cstdlib>
 
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_rom.h"
@@ -9,7 +10,22 @@
 
 HLV_BEGIN
 
+namespace {
+
+// The ring's index and count are console globals: out of range, the ring was
+// overwritten, and no slot or wait derived from them can be trusted.
+void ring_check() {
+  const s32 last = D_80272D40, busy = D_80272D44;
+  if (last >= 0 && last < s32(HLV_DMA_SLOTS) && busy >= 0 && busy <= s32(HLV_DMA_SLOTS)) return;
+  std::fprintf(stderr, "hlv: DMA ring at %08X is damaged (last slot %d, outstanding %d)\n",
+               hlv_addr32(&D_80272D40), last, busy);
+  std::abort();
+}
+
+}  // namespace
+
 hlv_io_mesg* VxRomDmaSlot() {
+  ring_check();
   if (D_80272D44 == s32(HLV_DMA_SLOTS)) hlv_mq_recv(&D_80319F88, nullptr, 1);
   else D_80272D44++;
   D_80272D40 = (D_80272D40 + 1) % s32(HLV_DMA_SLOTS);
@@ -17,6 +33,7 @@ hlv_io_mesg* VxRomDmaSlot() {
 }
 
 void VxRomWaitAll() {
+  ring_check();
   while (D_80272D44 > 0) {
     hlv_mq_recv(&D_80319F88, nullptr, 1);
     D_80272D44--;
@@ -55,8 +72,11 @@ void VxRomFileLoad(VxRomFile* file, VxRomAlloc alloc) {
 }
 
 void VxRomFileUnpack(VxRomFile* file, VxRomAlloc alloc) {
-  file->addr = alloc(VxRomReadSize(file->start));
-  VxRomUnpack(hlv_ptr32(file->addr), file->start, nullptr);
+  const u32 n = VxRomReadSize(file->start);
+  file->addr = alloc(n);
+  u8* dst = file->addr ? static_cast<u8*>(hlv_rdram_span(file->addr, n)) : nullptr;
+  if (dst) VxRomUnpack(dst, file->start, nullptr);
+  else std::fprintf(stderr, "hlv: packed file at %08X does not fit at %08X\n", file->start, file->addr);
 }
 
 void VxStreamInit(VxRomStream* stream, void* buf) {

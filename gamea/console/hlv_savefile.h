@@ -9,7 +9,9 @@
 
 HLV_BEGIN
 
-// 1 when the file now holds the n bytes; on failure the old file is untouched.
+// 1 when the file now holds the n bytes. On failure the old file is untouched,
+// the temporary file is removed, and one line with the path and the reason
+// goes to standard error.
 s32 hlv_save_whole(const char* path, const void* data, size_t n);
 // Renames a damaged file to "<path>.bad" (or "<path>.bad2", ... when taken)
 // and reports it on standard error with the reason; 0 when it could not be

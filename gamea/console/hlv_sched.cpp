@@ -4,8 +4,10 @@
 
 #include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_input.h"
+#include "gamea/console/hlv_pad.h"
 #include "gamea/console/hlv_pak.h"
 #include "gamea/engine/vx_perf.h"
+#include "gamea/engine/vx_sky.h"
 #include "gamea/frontend/vx_front.h"
 
 #include <cstring>
@@ -24,8 +26,6 @@ struct cont_status {
   u8 status;
   u8 error;
 };
-
-void VxStub802607AC() {}
 
 // Waits on a private 1-slot queue for an event and passes each one on.
 void forward(s32 ev, s32 bar, hlv_mq* to) {
@@ -106,7 +106,7 @@ void VxSchedInit() {
   hlv_pad_init(&si, &pattern, D_8031A3D0);
   hlv_mq_init(&D_80272D48, &D_80272D60, 1);
   hlv_event_mq(HLV_EV_SI, &D_80272D48, 0);
-  VxStub802607AC();
+  VxStub802607AC(0);
 
   for (s32 port = 0; port < 4; ++port) {
     D_8031B1E8[port] = 0;

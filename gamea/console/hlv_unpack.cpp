@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_entry.h"
@@ -36,7 +38,19 @@ void* zcalloc(void* arena, u32 items, u32 size) {
 
 void zcfree(void*, void*) {}
 
+namespace {
+
+// Clears what inflate left in the arena: its state holds host addresses,
+// which differ run to run and must not stay in console memory.
+s32 arena_wipe(u8* from, s32 r) {
+  if (from && hlv_zheap.pos > from) std::memset(from, 0, size_t(hlv_zheap.pos - from));
+  return r;
+}
+
+}  // namespace
+
 s32 VxInflate(void* dst, u32* len, const void* src, u32 srclen) {
+  u8* const from = hlv_zheap.pos;
   z_stream s{};
   s.zalloc = zcalloc;
   s.zfree = zcfree;
@@ -46,14 +60,14 @@ s32 VxInflate(void* dst, u32* len, const void* src, u32 srclen) {
   s.next_out = static_cast<Bytef*>(dst);
   s.avail_out = *len;
   s32 r = inflateInit(&s);
-  if (r != Z_OK) return r;
+  if (r != Z_OK) return arena_wipe(from, r);
   r = inflate(&s, Z_FINISH);
   if (r == Z_STREAM_END) {
     *len = u32(s.total_out);
-    return inflateEnd(&s);
+    return arena_wipe(from, inflateEnd(&s));
   }
   inflateEnd(&s);
-  return r;
+  return arena_wipe(from, r);
 }
 
 namespace {
@@ -218,19 +232,36 @@ u32 stream_fail(VxRomStream* s, u32 off, const char* why) {
   return 0;
 }
 
+// A stream record lives in console memory, where game code or data can
+// overwrite it between steps: a buffer, half, cursor or waiting chunk that no
+// step could have left there stops the program.
+[[noreturn]] void stream_damaged(const VxRomStream* s, const VxRomStream& r) {
+  std::fprintf(stderr, "hlv: stream record %08X is damaged (buffer %08X, half %u, cursor %08X, chunk %u)\n",
+               hlv_addr32(s), r.buf, r.half, r.cursor, r.waiting);
+  std::abort();
+}
+
 u32 unpack_step(u8* dst, u32 off, VxRomStream* s) {
   const char* why;
-  unpack_state st{s->next, hlv_ptr32_as<u8>(s->buf), s->half};
-  if (s->cursor == 0) {
+  if (hlv_record_place(s, sizeof *s) < 0) {
+    std::fprintf(stderr, "hlv: stream record %08X is not in console memory\n", hlv_addr32(s));
+    std::abort();
+  }
+  VxRomStream r;
+  std::memcpy(&r, s, sizeof r);
+  u8* buf = static_cast<u8*>(hlv_record_span(s, r.buf, 2 * HLV_CHUNK));
+  if (!buf || (r.cursor && r.half != 0 && r.half != HLV_CHUNK)) stream_damaged(s, r);  // a start takes half 0
+  unpack_state st{r.next, buf, r.half};
+  if (r.cursor == 0) {
     u32 packed, size;
     if (!header(off, &packed, &size, &why)) return stream_fail(s, off, why);
-    if (!fits(dst, size)) return stream_fail(s, off, "too big for its place");
+    if (!fits(dst, size) || !hlv_record_span(s, hlv_addr32(dst), size)) return stream_fail(s, off, "too big for its place");
     s->packed = packed;
     s->size = size;
     s->left = packed - 8;
-    st = {off + 8, st.buf, 0};
+    st = {off + 8, buf, 0};
     u32 n;
-    if (!fetch(st, s->left, &n, &why)) return stream_fail(s, off, why);
+    if (!fetch(st, packed - 8, &n, &why)) return stream_fail(s, off, why);
     swap_halves(st);
     s->next = st.next;
     s->half = st.half;
@@ -239,22 +270,26 @@ u32 unpack_step(u8* dst, u32 off, VxRomStream* s) {
     if (stream_end* e = stream_slot(s, true)) *e = {s, s->cursor + size};
     return size;
   }
-  if (s->left == 0) return s->size;
-  const u32 fp = footprint(s->waiting);
-  if (fp > s->left) return stream_fail(s, off, "a chunk runs past the file");
-  u32 next = s->waiting;
-  if (fp < s->left && !fetch(st, s->left - fp, &next, &why)) return stream_fail(s, off, why);
+  if (r.left == 0) return r.size;
+  if (r.waiting == 0 || r.waiting > HLV_CHUNK) stream_damaged(s, r);
+  const u32 fp = footprint(r.waiting);
+  if (fp > r.left) return stream_fail(s, off, "a chunk runs past the file");
+  u32 next = r.waiting;
+  if (fp < r.left && !fetch(st, r.left - fp, &next, &why)) return stream_fail(s, off, why);
   swap_halves(st);
   const stream_end* e = stream_slot(s, false);
-  const u32 cap = e ? e->end - s->cursor : HLV_CHUNK;
+  if (e && r.cursor > e->end) stream_damaged(s, r);
+  const u32 cap = e ? e->end - r.cursor : HLV_CHUNK;
+  u8* cursor = static_cast<u8*>(hlv_record_span(s, r.cursor, cap));
+  if (!cursor) stream_damaged(s, r);
   D_80368AC0 = hlv_ptr32_as<u8>(HLV_ZHEAP_STREAM);
   D_80368AC4 = D_80368AC0 + HLV_ZHEAP_STREAM_SIZE;
   u32 got;
-  const bool ok = inflate_chunk(st, s->waiting, hlv_ptr32_as<u8>(s->cursor), cap, &got, &why);
+  const bool ok = inflate_chunk(st, r.waiting, cursor, cap, &got, &why);
   D_80368AC0 = D_80368AC4 = nullptr;
   if (!ok) return stream_fail(s, off, why);
-  s->cursor += got;
-  s->left -= fp;
+  s->cursor = r.cursor + got;
+  s->left = r.left - fp;
   s->next = st.next;
   s->half = st.half;
   s->waiting = next;
@@ -262,7 +297,7 @@ u32 unpack_step(u8* dst, u32 off, VxRomStream* s) {
     if (e && s->cursor != e->end) return stream_fail(s, off, "less data than announced");
     stream_done(s);
   }
-  return s->size;
+  return r.size;
 }
 
 }  // namespace

@@ -1,32 +1,87 @@
-// Stand-ins for the front end's routines until its screens are carried over:
-// each screen draws one empty frame, and the boot-time screens hand over to
-// the intro; the checks report nothing to do.
+// Stand-ins for the front end's routines until its later screens are
+// carried over: each screen draws one empty frame, the boot-time screens hand
+// over to the intro and car select to the race; the checks report nothing to do, the app's progress is left
+// alone, no touch button or key cap is noted or drawn.
 #include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_cheat.h"
 
 #include "gamea/console/hlv_boot.h"
 #include "gamea/engine/vx_frame.h"
+#include "gamea/engine/vx_text.h"
+#include "gamea/frontend/vx_options.h"
+#include "gamea/race/vx_race.h"
 
 HLV_BEGIN
 
-void VxIntroScreen() { VxFrameEnd(); }
-void VxMainMenu() { VxFrameEnd(); }
+namespace {
+void empty_frame() {
+  VxFrameBeginLayout0();
+  VxFrameEnd();
+}
+}  // namespace
+
+
+// Later screens: each draws one empty frame; the paint shop returns to the
+// main menu.
+void VxPaintShopScreen() {
+  empty_frame();
+  VxModeSet(VxMainMenu);
+}
+void VxLoadSaveScreen() { empty_frame(); }
+// The app's main-menu rows: its list is the desktop one, one player, no
+// saves screen, no extra rows.
+const u32* lu_mainmenu_items() { return &HLV_GLOBAL(u32, VX_MAIN_LIST, VX_MAIN_LIST); }
+s32 lu_two_players() { return 0; }
+void lu_saves_screen() { empty_frame(); }
+void lu_mainmenu_row(s32) {}
 
 void VxPakManager() {
-  VxFrameEnd();
+  empty_frame();
   VxModeSet(VxIntroScreen);
 }
 
 void VxPakWarnScreen() {
-  VxFrameEnd();
+  empty_frame();
   VxModeSet(VxIntroScreen);
 }
 
 s32 VxCpakCheck(s32, s32) { return 1; }
 s32 VxPakCheckFiles() { return 1; }
+void VxRumbleProbe() {}
+s32 VxVarLoadAll(u8*) { return 0; }
+void VxVarSaveSmall() {}
+void VxVarLoadSmall() {}
+void VxLastLapSave(void*) {}
 #if HLV_JPN
-s32 VxOptionsEepromLoad() { return 0; }
+void VxDemoVarsLoad() {}
 #endif
-void VxVolumesApply() {}
-u32 lu_menu_tune() { return HLV_BY_BUILD(0xEBC00u, 0x102B50u); }
+u32 lu_menu_tune() { return HLV_MENU_TUNE; }
+s32 (*lu_menu_icon_hook)(const u32*, s32, f32, f32) = nullptr;
+s32 lu_menu_no_back = 0;
+f32 lu_options_turn(const u32*, s32) { return 0; }
+// The options screen's added rows: the app's and the desktop keys row.
+const u32* lu_options_items(const u32* items) { return items; }
+void lu_options_frame() {}
+s32 lu_options_row(s32, s32 row) { return row; }
+s32 lu_options_ours(s32) { return 0; }
+void lu_controls_screen() {
+  empty_frame();
+  VxModeSet(VxOptionsScreen);
+}
+void lu_ptext(const char* text, s32 x, s32 y) { VxTextPrint(text, x, y); }
+const u32* hlv_keys_items(const u32* items) { return items; }
+s32 hlv_keys_row(s32, s32 row) { return row; }
+s32 lu_foot_prompt(const char*, s32 x, s32) { return x; }
+void lu_progress_tick() {}
+u32 lu_slot_rec(s32, s32 kind) {
+  return kind >= 0 && kind < s32(VX_KINDS) ? VX_KIND_TABLE + VX_KIND_REC * u32(kind) : 0;
+}
+void lu_paint_drawn(VxImage*, s32, s32) {}
+s32 lu_keycap_image(VxImage*, s32, s32) { return 0; }
+void VxSwapBytes(u8* a, u8* b) {
+  const u8 t = *a;
+  *a = *b;
+  *b = t;
+}
 
 HLV_END

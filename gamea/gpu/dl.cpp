@@ -115,6 +115,7 @@ struct walk {
   u32 stack[HLV_DL_DEPTH];
   s32 sp;
   bool done;
+  u64 tmem_words, vertices, columns;  // work so far, bounded per walk
 };
 
 typedef void (*cmd_fn)(walk& w, u32 w0, u32 w1);
@@ -297,7 +298,7 @@ void vtx_load(hlv_vtx& o, const u8* p, u32 src, const lights* L) {
   }
 }
 
-void cmd_vtx(walk&, u32 w0, u32 w1) {
+void cmd_vtx(walk& w, u32 w0, u32 w1) {
   u32 b1 = bits(w0, 23, 16), b2 = bits(w0, 15, 8);
   if (b2 <= 3 || b1 > 63) return;
   s32 n = s32(b2 >> 2), f = s32(b1 / 2);
@@ -309,7 +310,7 @@ void cmd_vtx(walk&, u32 w0, u32 w1) {
     to_model(s_lookat, L.lx);
     to_model(s_lookat + 3, L.ly);
   }
-  for (s32 k = 0; k < n && f + k < HLV_NVTX; ++k) {
+  for (s32 k = 0; k < n && f + k < HLV_NVTX; ++k, ++w.vertices) {
     u64 src = u64(addr) + 16 * u64(k);
     const u8* p = rd(src, 16);
     if (!p) break;
@@ -434,7 +435,7 @@ void rgba5551(f32* out, u32 v) {
   out[3] = f32(v & 1);
 }
 
-void cmd_fillrect(walk&, u32 w0, u32 w1) {
+void cmd_fillrect(walk& w, u32 w0, u32 w1) {
   f32 lrx = f32(bits(w0, 23, 12)) / 4, lry = f32(bits(w0, 11, 0)) / 4;
   f32 ulx = f32(bits(w1, 23, 12)) / 4, uly = f32(bits(w1, 11, 0)) / 4;
   tw_quad(0, &ulx, &uly, &lrx, &lry);
@@ -467,7 +468,7 @@ void cmd_fillrect(walk&, u32 w0, u32 w1) {
     rect_put(&st, RDR_RECT_FILL, hi, ulx, uly, lrx + 1, lry + 1);
     return;
   }
-  for (s32 x = s32(ulx); x <= s32(lrx); ++x)
+  for (s32 x = s32(ulx); x <= s32(lrx); ++x, ++w.columns)
     rect_put(&st, RDR_RECT_FILL, x % 2 ? lo : hi, f32(x), uly, f32(x + 1), lry + 1);
 }
 
@@ -502,19 +503,20 @@ void tmem_word(u32 word, const u8* src, bool swap) {
   }
 }
 
-void cmd_loadtlut(walk&, u32, u32 w1) {
+void cmd_loadtlut(walk& w, u32, u32 w1) {
   const hlv_tile& tl = s_tile[bits(w1, 26, 24)];
   u32 count = bits(w1, 23, 14) + 1;
   const u8* p = rd(s_timg, 2 * count);
   s_tmem_dirty = 1;
   if (!p) return;
+  w.tmem_words += count;
   for (u32 i = 0; i < count; ++i) {
     u8* d = s_tmem + ((u32(tl.tmem) * 8 + 8 * i) & 0xFF8);
     for (int k = 0; k < 4; ++k) memcpy(d + 2 * k, p + 2 * i, 2);
   }
 }
 
-void cmd_loadblock(walk&, u32 w0, u32 w1) {
+void cmd_loadblock(walk& w, u32 w0, u32 w1) {
   const hlv_tile& tl = s_tile[bits(w1, 26, 24)];
   s32 uls = s32(bits(w0, 23, 12)), ult = s32(bits(w0, 11, 0));
   s32 lrs = s32(bits(w1, 23, 12));
@@ -525,11 +527,12 @@ void cmd_loadblock(walk&, u32 w0, u32 w1) {
   u32 words = (u32(bytes) + 7) / 8;
   const u8* p = rd(s_timg + texel_offset(u64(ult) * u64(s_timg_w) + u64(uls)), words * 8);
   if (!p) return;
+  w.tmem_words += words;
   u32 sum = 0;
   for (u32 i = 0; i < words; ++i, sum += dxt) tmem_word(u32(tl.tmem) + i, p + 8 * i, sum & 0x800);
 }
 
-void cmd_loadtile(walk&, u32 w0, u32 w1) {
+void cmd_loadtile(walk& w, u32 w0, u32 w1) {
   const hlv_tile& tl = s_tile[bits(w1, 26, 24)];
   s32 uls = s32(bits(w0, 23, 14)), ult = s32(bits(w0, 11, 2));
   s32 lrs = s32(bits(w1, 23, 14)), lrt = s32(bits(w1, 11, 2));
@@ -538,6 +541,7 @@ void cmd_loadtile(walk&, u32 w0, u32 w1) {
   if (lrt < ult || bytes < 1) return;
   u32 words = (u32(bytes) + 7) / 8;
   for (s32 j = ult; j <= lrt; ++j) {
+    w.tmem_words += words;
     const u8* p = rd(s_timg + texel_offset(u64(s_timg_w) * u64(j) + u64(uls)), words * 8);
     if (!p) continue;
     u32 row = u32(j - ult);
@@ -650,12 +654,11 @@ void m4_mul(f32* out, const f32* a, const f32* b) {
   memcpy(out, r, sizeof r);
 }
 
-// A list that runs off the end of the image ends there.
+// A list that runs off the end of the image ends there; an endless or
+// runaway one ends at the command cap or the work bounds.
 void run(u32 dl) {
-  walk w;
+  walk w{};
   w.pc = seg_addr(dl);
-  w.sp = 0;
-  w.done = false;
   for (s32 n = 1;; ++n) {
     const u8* p = rd(w.pc, 8);
     if (!p) return;
@@ -663,6 +666,7 @@ void run(u32 dl) {
     w.next = w.pc + 8;
     s_cmd[w0 >> 24](w, w0, w1);
     if (w.done || n >= HLV_DL_CAP) return;
+    if (w.tmem_words >= HLV_DL_TMEM_WORDS || w.vertices >= HLV_DL_VERTICES || w.columns >= HLV_DL_COLUMNS) return;
     w.pc = w.next;
   }
 }

@@ -13,6 +13,11 @@ enum : s32 {
   HLV_MV_DEPTH = 10,     // modelview stack
   HLV_DL_DEPTH = 18,     // return addresses of nested lists
   HLV_DL_CAP = 400000,   // commands per walk
+  // Work a walk may do besides its commands, each many times what a frame of
+  // the game needs; a list that reaches one ends there, as at the command cap.
+  HLV_DL_TMEM_WORDS = 1 << 20,  // 8-byte words loaded into texture memory
+  HLV_DL_VERTICES = 1 << 18,    // vertices loaded
+  HLV_DL_COLUMNS = 1 << 16,     // one-pixel columns of two-colour fills
   HLV_NVTX = 32,
   HLV_TMEM = 4096,
   HLV_TEX_CACHE = 512,

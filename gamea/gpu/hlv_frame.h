@@ -38,6 +38,14 @@ extern std::atomic<u32> hlv_rcp_frames;      // graphics frames rendered
 extern std::atomic<u64> hlv_rcp_end_ns;      // time spent in frame ends
 extern std::atomic<u64> hlv_rcp_end_max_ns;  // the longest frame end
 
+enum { HLV_PLACE_RECORDS = 6000 };  // frames with more records place each one alone
+
+// Placement of a recorded frame: 4 doubles per record (sx, ox, sy, oy), so
+// that x' = sx x + ox and y' = sy y + oy.
+struct hlv_place {
+  f64 sx, ox, sy, oy;
+};
+
 // Opens the frame at the first draw.
 void frame_open();
 // A new zeroed record with kind, snapshot index and scissor bounds; st may be
@@ -45,5 +53,14 @@ void frame_open();
 hlv_draw_rec* rec_new(s32 kind, const rdr_state* st);
 // Closes the open frame: flushes, places, draws and presents.
 void frame_end();
+// Race placement of the frame's records (scissor widening, grouping of 2D
+// pieces, the map) for the frame widened by s_kx, s_ky.
+void place_frame(std::vector<hlv_place>& map);
+// Menu placement of the frame's records.
+void place_menu(std::vector<hlv_place>& map);
+// Draws the frame's records, mapped when map is given (race: race 1).
+void rec_flush(const std::vector<hlv_place>* map, s32 race);
+// The HUD-state dump of HLV_HUDSTATE, once per frame end outside replays.
+void hud_state_dump();
 
 HLV_END

@@ -1,4 +1,4 @@
-// The graphics task entry (the calls that the start-up and the queues make).
+// The graphics task entry, its lock and the per-retrace present.
 #pragma once
 
 #include "gamea/console/hlv.h"
@@ -12,7 +12,15 @@ void hlv_gfx_unlock();
 void hlv_gfx_task(u32 dl);
 // Returns its argument and does nothing else.
 u32 hlv_gfx_swap(u32 fb);
-// Once per retrace.
+// Once per retrace: screenshots and frame hashes.
 void hlv_gfx_present();
+// The renderer's part of a task: set-up, the walk, the frame end and the
+// interpolation slot.
+void hlv_rcp_task(u32 dl);
+// The trace fingerprint of a display list: 16 hex digits and a NUL.
+void hlv_dl_print(u32 dl, char* out);
+// Writes the display-list address and a console-faithful copy of the RAM
+// image (converted pointers written back as console addresses).
+void hlv_dump_state(const char* path, u32 dl);
 
 HLV_END

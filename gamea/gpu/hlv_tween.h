@@ -4,6 +4,7 @@
 
 #include "gamea/console/hlv.h"
 
+#include <atomic>
 #include <vector>
 
 HLV_BEGIN
@@ -27,6 +28,10 @@ extern s32 s_tw_imtx, s_tw_irect, s_tw_iscis;
 extern f32 s_tw_k;    // blend factor of the running replay, else 1
 extern s32 s_replay;
 extern s32 s_tween_on;  // -1 until first read
+extern thread_local s32 hlv_render_thread;  // this thread runs the graphics tasks
+extern std::atomic<u32> hlv_tween_presents;  // presents made here
+extern u64 s_last_present;  // time of the last present made here (ns)
+extern s32 s_hold_presents;  // the pause hold presents the overlay itself
 
 // 1 on the thread that runs graphics tasks while interpolation is on.
 s32 hlv_tween_render_thread();
@@ -36,5 +41,8 @@ s32 hlv_tween_present();
 s32 tween_on();
 // Records or blends one rectangle (kind 0) or scissor (kind 1) in place.
 void tw_quad(s32 kind, f32* a, f32* b, f32* c, f32* d);
+// Every game frame end (app builds): while the pause menu is open, steps it
+// and presents the overlay once per retrace.
+void hlv_pause_hold();
 
 HLV_END

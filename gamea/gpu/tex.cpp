@@ -2,7 +2,7 @@
 // RGBA8 texture, found again by a hash of the tile, the mode word and TMEM.
 #include "gamea/gpu/hlv_frame.h"
 #include "gamea/gpu/gpu.h"
-#include "gamea/gpu/png.h"
+#include "platform/png/png.h"
 #include "gamea/gpu/rdr.h"
 
 #include <cstdlib>

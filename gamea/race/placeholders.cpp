@@ -1,10 +1,13 @@
-// Stand-ins for the race's routines until they are carried over.
-#include "gamea/race/vx_handoff.h"
-#include "gamea/race/vx_reset.h"
+// Stand-ins for the race's routines until they are carried over: the track
+// specials do nothing.
+#include "gamea/race/vx_cam.h"
+#include "gamea/race/vx_racetick.h"
 
 HLV_BEGIN
 
-void VxEntAllReset() {}
-s32 hlv_menus_at_boot() { return 0; }
+void vx_specials_setup() {}
+void vx_specials_step() {}
+void vx_specials_sounds() { VxStub8022BA98(); }
+void vx_specials_airplane_off() {}
 
 HLV_END

@@ -46,4 +46,14 @@ int32_t FUN_10055a40(int32_t value);
 int32_t FUN_10055af0(int32_t index);
 int32_t VxSaveSlotNameSet_10055C50(const char* file_name, const char* text);
 
+// Availability masks (bit n: index n allowed): cars in the low and tracks in
+// the high half of the season in progress, and the masks of a new season.
+extern uint32_t g_vxSeasonUnlock;
+extern uint16_t g_vxNewSeasonCars, g_vxNewSeasonTracks;
+
+// A 16-bit software surface made from a decoded bitmap with a colour key;
+// null when it cannot be made.
+struct VxBmp;
+void* VxSurfFromBitmap(const VxBmp* bitmap, uint16_t colour_key);
+
 VX_NS_END

@@ -20,8 +20,19 @@ void VxPhaseSetActive(VxPhase*, int32_t) { VX_PLACEHOLDER(); }
 
 int32_t VxUiBootPreLoopGate(void) { VX_PLACEHOLDER(); return 1; }
 void VxUiVolumeApply(void) { VX_PLACEHOLDER(); }
-void VxUiFn1003E010(void) { VX_PLACEHOLDER(); }
-void VxUiFn1003E040(void) { VX_PLACEHOLDER(); }
+void* VxSurfFromBitmap(const VxBmp*, uint16_t) { VX_PLACEHOLDER(); return nullptr; }
+uint32_t g_vxSeasonUnlock;
+uint16_t g_vxNewSeasonCars, g_vxNewSeasonTracks;
+
+// Cars 1 and 8, tracks 0, 1, 2, 4 and 5.
+void VxUiFn1003E010(void) {
+  g_vxSeasonUnlock = (g_vxSeasonUnlock & 0xFFFF0000u) | 258u;
+  g_vxNewSeasonCars = 258;
+}
+void VxUiFn1003E040(void) {
+  g_vxSeasonUnlock = (g_vxSeasonUnlock & 0xFFFFu) | (55u << 16);
+  g_vxNewSeasonTracks = 55;
+}
 
 int32_t VxUiDrawIndex_100479D0(int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); return 0; }
 int32_t VxPhaseShutdown_10048B20(int32_t) { VX_PLACEHOLDER(); return 0; }

@@ -2,6 +2,7 @@
 // words, the lobby messages, and the session set-up and shutdown routines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gameb/platform/vx_ns.h"
@@ -24,6 +25,9 @@ struct VxNetSysMsg {
 };
 
 void VxDPlayBootInit(void);
+// Sends the local car's state to the session.
+struct VxCar;
+void VxCarNetSendState(VxCar* car);
 void FUN_100038f0(void* player, const void* data, uint32_t size, uint32_t sender);
 void VxNetDropMatching(uint32_t player);
 void VxNetReset(void);
@@ -37,5 +41,24 @@ int64_t VxWmAppHook35A30(VxOsWindow* window, uint32_t message, uint64_t wparam, 
 // Construct and destroy the 16 outgoing peer messages.
 void VxWrap_100715E0(void);
 int32_t VxWrap_10071610(void);
+
+// What the network thread leaves for the game thread, guarded by the
+// network-update mutex (a kernel handle): an effect voice to start (-1 none)
+// and a race-state word with its flag.
+extern uint32_t g_hVxNetUpdate;
+extern int32_t g_vxNetPendingSfx;
+extern int32_t g_vxNetPendingStateSet;
+extern int32_t g_vxNetPendingState;
+
+// The bit-stream writer of the race packets (536 bytes): byte length, bits
+// used in the current byte, the data pointer (its own buffer) and the buffer.
+struct BitStream6D0B0 {
+  void* vtable;
+  uint32_t length;
+  uint32_t bits;
+  uint8_t* data;
+  uint8_t buffer[512];
+};
+static_assert(sizeof(BitStream6D0B0) == 536 && offsetof(BitStream6D0B0, data) == 16, "bit-stream writer");
 
 VX_NS_END

@@ -12,6 +12,7 @@ int32_t g_id;
 int32_t g_vxNetClockOffset;
 
 void VxDPlayBootInit(void) { VX_PLACEHOLDER(); }
+void VxCarNetSendState(VxCar*) { VX_PLACEHOLDER(); }
 void FUN_100038f0(void*, const void*, uint32_t, uint32_t) { VX_PLACEHOLDER(); }
 void VxNetDropMatching(uint32_t) { VX_PLACEHOLDER(); }
 void VxNetReset(void) { VX_PLACEHOLDER(); }
@@ -24,5 +25,10 @@ void VxNetEnumSessionsStart(void*) { VX_PLACEHOLDER(); }
 int64_t VxWmAppHook35A30(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); return 0; }
 void VxWrap_100715E0(void) { VX_PLACEHOLDER(); }
 int32_t VxWrap_10071610(void) { VX_PLACEHOLDER(); return 0; }
+
+uint32_t g_hVxNetUpdate;
+int32_t g_vxNetPendingSfx = -1;
+int32_t g_vxNetPendingStateSet;
+int32_t g_vxNetPendingState;
 
 VX_NS_END

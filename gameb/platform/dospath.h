@@ -41,9 +41,10 @@ struct VxNewFile {
 FILE* vx_fopen_new(const char* dos, const char* mode, VxNewFile* nf);
 int32_t vx_fclose_new(FILE* f, VxNewFile* nf, int ok);
 
-// Moves a save-folder file that failed its checks aside (name + ".bad"), so
-// that the next save does not overwrite it; disc files are left alone.
-void vx_keep_aside(const char* dos);
+// Moves a save-folder file that failed its checks aside (name + ".bad", or
+// ".bad2", ... when that is taken), so that the next save does not overwrite
+// it, and says so on standard error with the reason; disc files are left alone.
+void vx_keep_aside(const char* dos, const char* why);
 
 // The release's find-data record.
 struct VxFindData {

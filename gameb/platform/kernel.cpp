@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 VX_NS_BEGIN
 
@@ -29,9 +30,8 @@ thread_local VxOsObject* t_self;  // the calling thread's own object
 
 void k_init() {
   static const bool ready = [] {
-    s_k = host_mutex_new();
-    s_kc = host_cond_new();
-    if (!s_k || !s_kc) fatal("cannot create the kernel object lock");
+    s_k = plat_mutex_new("the kernel object lock");
+    s_kc = plat_cond_new("the kernel object lock");
     return true;
   }();
   (void)ready;
@@ -120,6 +120,18 @@ int64_t scan(uint32_t n, const uint32_t* hs, int32_t all, uint64_t self) {
   return 0;
 }
 }  // namespace
+
+host_mutex plat_mutex_new(const char* what) {
+  host_mutex m = host_mutex_new();
+  if (!m) fatal((std::string("cannot create ") + what).c_str());
+  return m;
+}
+
+host_cond plat_cond_new(const char* what) {
+  host_cond c = host_cond_new();
+  if (!c) fatal((std::string("cannot create the condition of ") + what).c_str());
+  return c;
+}
 
 uint32_t vx_os_event(int32_t manual_reset, int32_t initial_state) {
   VxOsObject* o = k_new(kTagEvent);

@@ -49,6 +49,19 @@ uint32_t vx_os_wait_many(uint32_t count, const uint32_t* handles, int32_t wait_a
 int32_t vx_os_close(uint32_t handle);
 [[noreturn]] void vx_os_thread_exit(uint32_t code);
 
+// A host mutex or condition the program cannot run without: made, or the
+// program stops with a message naming what it is for.
+host_mutex plat_mutex_new(const char* what);
+host_cond plat_cond_new(const char* what);
+// Holds a host mutex for one scope.
+struct VxHostGuard {
+  host_mutex m;
+  explicit VxHostGuard(host_mutex mutex) : m(mutex) { host_mutex_lock(m); }
+  ~VxHostGuard() { host_mutex_unlock(m); }
+  VxHostGuard(const VxHostGuard&) = delete;
+  VxHostGuard& operator=(const VxHostGuard&) = delete;
+};
+
 void vx_os_lock_init(VxOsLock* lock);
 void vx_os_lock_free(VxOsLock* lock);
 void vx_os_lock(VxOsLock* lock);

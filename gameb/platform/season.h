@@ -1,6 +1,7 @@
 // Season, auto-save, option-save and ghost files, and the routines that move
 // the race selection between the season block, the control configuration and
-// the race globals. All integers in the files are little-endian.
+// the race globals, and two accessors of the network packet state. All
+// integers in the files are little-endian.
 #pragma once
 
 #include <cstddef>
@@ -76,5 +77,11 @@ void* VxRaceSettingsCommit(void* p);
 void VxExt_1005FBC0(int flag);
 int32_t VxSeasonApply(void);
 void VxInit220B20(void);
+
+// The network packet state: its byte count (the length, plus one while a
+// byte is partly used) and its data pointer.
+struct BitStream6D0B0;
+uint32_t VxCountedTotal(const BitStream6D0B0* state);
+uint8_t* VxStateGetField10(const BitStream6D0B0* state);
 
 VX_NS_END

@@ -12,7 +12,6 @@
 #include "gameb/platform/pod.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
-#include "gameb/platform/vx_main.h"
 #include "gameb/race/race.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
@@ -323,6 +322,7 @@ extern "C" int vx_main(int argc, char** argv) {
   host_init(argc, argv);
   plat_script_files();
   vx_data_lift();
+  VxCarPhysTuningCheck();
   vx_data_initterm();
   dll_attach(1);
   vx_args_join(argc, argv, cmdline);

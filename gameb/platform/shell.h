@@ -86,6 +86,13 @@ intptr_t VxNop_1002E334(intptr_t a);
 intptr_t VxX1002C2C0(intptr_t a);
 void FUN_10006460(void);
 void VxFlagInit_1002B950(void);
+// Copies the variables of a race-variable list into a buffer of room bytes
+// (a list that needs more is fatal) and back again.
+struct VxVarEntry;
+void VxVarSave(const VxVarEntry* list, void* buffer, int32_t room);
+void VxVarLoad(const VxVarEntry* list, const void* buffer);
+// Save and restore the pause list (a 64-byte block); restore and save the
+// last-lap list 28,800 bytes into a model slot's area.
 void VxWrap_10067980(void);
 void VxWrap_100679A0(void);
 void VxWrap_10067960(void* record);
@@ -99,3 +106,6 @@ int32_t VxSub10062AF0(void);
 void VxArm_100378A0(void);
 
 VX_NS_END
+
+// Game B's entry point, the one name of game B outside its namespace.
+extern "C" int vx_main(int argc, char** argv);

@@ -5,12 +5,13 @@
 #include "gameb/frontend/frontend.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/kernel.h"
-#include "gameb/platform/placeholder.h"
 #include "gameb/platform/runtime.h"
 #include "gameb/platform/shell.h"
 #include "gameb/race/race.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
+
+#include <cstring>
 
 VX_NS_BEGIN
 
@@ -232,8 +233,7 @@ uint32_t VxRandom(void) {
   return g_vxRandomSeed;
 }
 
-// The counters belong to the display-list builder and the renderer.
-void VxRenderCountersReset(void) { VX_PLACEHOLDER(); }
+void VxRenderCountersReset(void) { memset(g_aVxFrameCounters, 0, sizeof g_aVxFrameCounters); }
 
 void VxMutexCreateAA0A0(void) {
   g_vx18AA0A0 = vx_os_mutex(0);

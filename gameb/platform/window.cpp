@@ -47,20 +47,12 @@ int32_t s_nnames;
 uint8_t s_key[256];
 
 host_mutex qlock() {
-  static const host_mutex m = [] {
-    host_mutex r = host_mutex_new();
-    if (!r) {
-      fprintf(stderr, "vx: cannot create the message queue lock\n");
-      exit(1);
-    }
-    return r;
-  }();
+  static const host_mutex m = plat_mutex_new("the message queue lock");
   return m;
 }
 
-struct QueueLock {
-  QueueLock() { host_mutex_lock(qlock()); }
-  ~QueueLock() { host_mutex_unlock(qlock()); }
+struct QueueLock : VxHostGuard {
+  QueueLock() : VxHostGuard(qlock()) {}
 };
 
 bool ring_empty() { return s_qh == s_qt; }

@@ -9,6 +9,8 @@
 VX_NS_BEGIN
 
 int32_t g_vxRaceRules[64];
+int32_t g_aVxEntRecs[64];
+int32_t g_vxRaceBeginDifficulty;
 int32_t g_5bc760;
 int32_t g_Vx0B380C;
 int32_t g_226e7c;
@@ -27,7 +29,6 @@ int32_t DAT_1021ce50, DAT_10226a40, DAT_10226a3c;
 uint8_t g_aVxRaceBeginRec[16];
 int32_t g_vxRace5BC8D8;
 uint32_t g_vxTime5C24, g_vxTime5C20;
-VxCar g_aVxRaceCar[16];
 
 uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
 uint32_t g_vxReplayPlaceholderSize;
@@ -46,6 +47,13 @@ int32_t VxPairBufReset(void) {
 }
 
 int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
+void VxCtlHuman(VxCar*) { VX_PLACEHOLDER(); }
+void VxCtlAi(VxCar*) { VX_PLACEHOLDER(); }
+void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
+void VxReplayRecord(VxCar*) { VX_PLACEHOLDER(); }
+void VxReplayApply(VxCar*, int32_t) { VX_PLACEHOLDER(); }
+void VxReplayApplyCar(VxCar*) { VX_PLACEHOLDER(); }
+void VxCarBuildMatrices(VxCar*) { VX_PLACEHOLDER(); }
 
 int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
 void VxCtlNameInit(void) { VX_PLACEHOLDER(); }
@@ -79,5 +87,22 @@ void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
 void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
 int32_t VxPadTranslateAll(void) { VX_PLACEHOLDER(); return 0; }
 void VxSub100590D0(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); }
+
+VxInDevice* g_pVxDik18ABDD0;
+uint8_t g_aVxKeyTable[2][256];
+int32_t g_vxKeyCur, g_vxKeyPrev;
+uint8_t g_aVxJoyRec[2][272];
+int32_t g_vxJoyCur;
+void VxSub100770C0(void) { VX_PLACEHOLDER(); }
+
+int32_t g_state;
+int32_t g_vxRacePhase;
+VxVarEntry g_aVxVarsPause[8];
+VxVarEntry g_aVxVarsLastLap[8];
+
+int32_t VxDevRecMatch(const void*) {
+  VX_PLACEHOLDER();
+  return 0;
+}
 
 VX_NS_END

@@ -1,6 +1,9 @@
-// What game B's platform and shell use of the race and game logic: the
-// control configuration, race rules and choices, sound and CD control, and
-// the race start and shutdown routines.
+// What game B's platform, shell and scene use of the race and game logic:
+// the control configuration, race rules and choices, the car and driver
+// records, sound and CD control, and the race start and shutdown routines.
+// The physics pieces have headers of their own: mathlib.h (vectors,
+// matrices, quaternions), rigidbody.h, collide.h (the cell cache and the
+// collision response), ground.h, path.h and track.h (the loaded track).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +11,7 @@
 
 #include "gameb/platform/vx_ns.h"
 #include "gameb/platform/window.h"
+#include "gameb/race/car.h"
 
 VX_NS_BEGIN
 
@@ -53,9 +57,16 @@ extern VxCtrlBind g_VxCtrlDefaults[4][VX_CTRL_ACTIONS];  // lifted default table
 // Fills a record with the defaults.
 void VxCtrlCfgInit(VxCtrlCfg* r);
 
+// Race globals block: word 17 the high-resolution flag (text and 2D
+// coordinates doubled), words 30..33 the weather flags (base, kind 4, kind 3,
+// kind 2). The mirrored-track word.
+extern int32_t g_aVxEntRecs[64];
+extern int32_t g_vxRaceBeginDifficulty;
 // Race rules block: word 0 display-restore word, word 3 game mode.
 extern int32_t g_vxRaceRules[];
 extern int32_t g_5bc760;  // credits variant of game mode 4
+// Race weather 0..4.
+extern int32_t g_vxRaceWeather;
 // Track, car and weather codes of the race being set up.
 extern int32_t g_Vx0B380C;
 extern int32_t g_226e7c;
@@ -75,21 +86,6 @@ extern int32_t g_vxRace5BC8D8;
 extern uint32_t g_vxTime5C24;
 extern uint32_t g_vxTime5C20;
 
-struct VxSeasonBlock;
-
-// The car record; only the fields the files touch are laid out here. The
-// season block pointer keeps its release offset; the offsets of the
-// settings words and the tail block are the race code's to fix.
-struct VxCar {
-  uint8_t r0[4040];
-  VxSeasonBlock* season;  // +4040
-  int32_t settings[6];    // the five season-file words, then the ghost file's sixth
-  uint8_t r4072[24];
-  uint8_t tail[128];      // the 128-byte tail block
-  uint8_t r4224[11552 - 4224];
-};
-static_assert(sizeof(VxCar) == 11552, "VxCar keeps the release size");
-extern VxCar g_aVxRaceCar[16];  // records 0 and 1 are the player cars
 
 // Points each player car's null season block at its static block and zeroes
 // the block's 332 bytes; 1.
@@ -144,7 +140,52 @@ void VxNetLockSetIfZero22AAF4(void);
 void VxNetBeaconTick(void);
 int32_t VxPadTranslateAll(void);
 void VxSub100590D0(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
+// Run after the data-image lift: stops the program with a message when the
+// lifted substep length or roll wrap step of the car physics is not above 0
+// (its loop would never end).
+void VxCarPhysTuningCheck(void);
+// Control functions of human and computer cars; their addresses tell the
+// two kinds apart.
+void VxCtlHuman(VxCar* car);
+void VxCtlAi(VxCar* car);
+// Moves the mask's bits set in the control bits into the latched bits.
+void VxBitLatchTake(VxCarCtl* ctl, uint32_t mask);
+// Replay: records the car's state into its slot; applies a slot (or the
+// car's own) to the car.
+void VxReplayRecord(VxCar* car);
+void VxReplayApply(VxCar* car, int32_t slot);
+void VxReplayApplyCar(VxCar* car);
+// Suspension heights and the wheel matrices from the wheel bodies.
+void VxCarBuildMatrices(VxCar* car);
 // Advances the 64-bit tick clock by one 30 Hz tick and returns it.
 uint64_t VxTickAdd_10078C10(void);
+
+// Input state of the input poll that the keyboard start-up resets: the
+// keyboard device, the two key tables with the current and previous index,
+// the two 272-byte joystick records with their current index.
+struct VxInDevice;
+extern VxInDevice* g_pVxDik18ABDD0;
+extern uint8_t g_aVxKeyTable[2][256];
+extern int32_t g_vxKeyCur, g_vxKeyPrev;
+extern uint8_t g_aVxJoyRec[2][272];
+extern int32_t g_vxJoyCur;
+// Clears the mouse records and marks the mouse for re-acquisition.
+void VxSub100770C0(void);
+
+// The race's game state (0..6) and its phase word.
+extern int32_t g_state;
+extern int32_t g_vxRacePhase;
+// Race-variable lists (lifted): {address, length} entries ended by a null
+// address; the pause list fits 64 bytes, the last-lap list 89,992.
+struct VxVarEntry {
+  void* addr;
+  int32_t len;
+};
+extern VxVarEntry g_aVxVarsPause[];
+extern VxVarEntry g_aVxVarsLastLap[];
+
+// 1 when the address is the palette of one of the current car model's twelve
+// paint panels of kind 1.
+int32_t VxDevRecMatch(const void* palette);
 
 VX_NS_END

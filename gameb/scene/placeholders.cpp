@@ -1,21 +1,40 @@
 // Placeholders of the scene rendering for the platform and shell: each
 // keeps the program running and does nothing else.
+#include "gameb/platform/fixup.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/scene/scene.h"
 
 VX_NS_BEGIN
 
 int32_t g_vxRaceBeginLimitOn;
+int32_t g_vxMode0AA8B4;
 
-void VxFadeLatch(void) { VX_PLACEHOLDER(); }
-int32_t VxFadeRelease(void) { VX_PLACEHOLDER(); return 1; }
-void VxLiveryLoadDamage(void) { VX_PLACEHOLDER(); }
-void FUN_1005a420(void) { VX_PLACEHOLDER(); }
-void FUN_1005a6a0(void) { VX_PLACEHOLDER(); }
+// Weather effects: the lightning counter (-1 idle) and its strike point.
+int32_t g_vxLightningCount = -1;
+float g_aVxLightningPos[3];
 
-void VxTextDraw(const char*, int32_t, int32_t) { VX_PLACEHOLDER(); }
-void VxTextFlag358Clear(void) { VX_PLACEHOLDER(); }
-void VxSet_10019270(void) { VX_PLACEHOLDER(); }
-void VxSetGlobal_ABB30(int32_t) { VX_PLACEHOLDER(); }
+uint8_t* g_pVxVtxOutBase = g_afVxVtxOut;  // the expanded-vertex pool of the loaders
+uint8_t* g_pVxVtxOut;
+int32_t g_vxVtxOutCount;
+uint32_t g_aVxFrameCounters[8];
 
+VX_NS_END
+
+// Routines of the race frame drawn by later issues.
+VX_NS_BEGIN
+void VxRecHdrLatch_10010F80(void*) { VX_PLACEHOLDER(); }
+void VxSceneAccumReset(void) { VX_PLACEHOLDER(); }
+void VxCarWheelFx(VxCar*) { VX_PLACEHOLDER(); }
+void VxNop6E590(void) { VX_PLACEHOLDER(); }
+void FUN_10011650(VxScreenView*) { VX_PLACEHOLDER(); }
+void FUN_10011d20(void) { VX_PLACEHOLDER(); }
+void FUN_100119c0(VxScreenView*, Driver_623E0*) { VX_PLACEHOLDER(); }
+void VxEnvEmit(void) { VX_PLACEHOLDER(); }
+void VxHudDrawDial(VxScreenView*) { VX_PLACEHOLDER(); }
+void VxHudDrawEntrants(VxScreenView*, VxCar*) { VX_PLACEHOLDER(); }
+VX_NS_END
+
+// The sky panorama of a later issue.
+VX_NS_BEGIN
+void lu_sky_track(void) { VX_PLACEHOLDER(); }
 VX_NS_END

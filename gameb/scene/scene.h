@@ -1,26 +1,104 @@
-// What game B's platform and shell use of the scene rendering: fades,
-// liveries and damage images, and the race-begin limiter word.
+// What game B's platform, shell and race use of the scene rendering: fades,
+// BMP images, liveries and damage images, the race-begin limiter word, the per-car
+// control record and the collision grid's runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gameb/platform/vx_ns.h"
+#include "gameb/scene/background.h"
+#include "gameb/scene/bmp.h"
+#include "gameb/scene/camera.h"
+#include "gameb/scene/cardraw.h"
+#include "gameb/scene/dlprim.h"
+#include "gameb/scene/fade.h"
+#include "gameb/scene/frame.h"
+#include "gameb/scene/grid.h"
+#include "gameb/scene/hud.h"
+#include "gameb/scene/livery.h"
+#include "gameb/scene/objdl.h"
+#include "gameb/scene/particles.h"
+#include "gameb/scene/snap.h"
+#include "gameb/scene/spans.h"
+#include "gameb/scene/world.h"
 
 VX_NS_BEGIN
+
+// View mode of the race: 1 one full-screen view, 2 two views.
+extern int32_t g_vxMode0AA8B4;
+
+// The per-car control record (368 bytes, 16 in g_aVxEnts): the action bits
+// of the frame and the bits latched from them; three analog values (-1..1:
+// the steer, the second axis the engine reads as the stick throttle, the
+// throttle axis it reads as the selected steer) and the raw throttle byte;
+// the pad-kind flag; effects A and B with their counters and limits; at +80
+// effect C, the playback header of a car that replays a recording (null
+// otherwise); the slot index and the car's pad record.
+struct VxCarCtl {
+  uint32_t flags;
+  uint32_t held;
+  uint8_t r8[16];
+  float steer;          // +24
+  float axis2;          // +28
+  float throttleAxis;   // +32
+  int8_t throttle;      // +36
+  uint8_t r37[3];
+  uint32_t padKind;     // +40
+  uint8_t r44[4];
+  uint8_t effectA[8];   // +48
+  uint8_t effectB[8];   // +56
+  int32_t counterA, counterB, limitA, limitB;  // +64
+  void* replaySrc;      // +80: effect C
+  uint8_t r88[268];
+  int32_t slot;         // +356
+  uint8_t* pad;         // +360: the 6-byte VxPadRec
+};
+static_assert(sizeof(VxCarCtl) == 368 && offsetof(VxCarCtl, throttleAxis) == 32 && offsetof(VxCarCtl, throttle) == 36 &&
+                  offsetof(VxCarCtl, padKind) == 40 && offsetof(VxCarCtl, effectA) == 48 &&
+                  offsetof(VxCarCtl, counterA) == 64 && offsetof(VxCarCtl, replaySrc) == 80 &&
+                  offsetof(VxCarCtl, slot) == 356 && offsetof(VxCarCtl, pad) == 360,
+              "VxCarCtl");
 
 // Set by the race clock reset; the frame clock runs fixed steps while set.
 extern int32_t g_vxRaceBeginLimitOn;
 
-void VxFadeLatch(void);
-int32_t VxFadeRelease(void);
-void VxLiveryLoadDamage(void);
-void FUN_1005a420(void);  // frees the liveries of all cars
-void FUN_1005a6a0(void);  // frees the liveries and the damage masks
-
-// Text into the current display list and the text state setters.
+// Text into the current display list.
 void VxTextDraw(const char* text, int32_t x, int32_t y);
-void VxTextFlag358Clear(void);         // alternate-colours flag = 0
-void VxSet_10019270(void);             // text alignment 2 (centred)
-void VxSetGlobal_ABB30(int32_t size);  // font size in pixels
+
+// Weather effects: the lightning counter (-1 idle) and its strike point.
+extern int32_t g_vxLightningCount;
+extern float g_aVxLightningPos[3];
+
+// The display-list builder's vertex output: the start of its buffer, the
+// write pointer and the count.
+extern uint8_t* g_pVxVtxOutBase;
+extern uint8_t* g_pVxVtxOut;
+extern int32_t g_vxVtxOutCount;
+// The eight per-frame counters of the display-list builder and the renderer.
+extern uint32_t g_aVxFrameCounters[8];
+
+// Routines of the race frame that later issues build.
+void VxRecHdrLatch_10010F80(void* particles);
+void VxSceneAccumReset(void);
+void VxCarWheelFx(VxCar* car);  // wheel spray trails
+void VxSpanBuildHull(void);
+void VxCarVisibilityUpdate(VxCar* car);
+void VxSceneDlBuild(VxScreenView* views, int32_t pass, Driver_623E0* drivers, VxCar* cars);
+void VxCarDrawVehicle(VxCar* car, int32_t mode);
+void VxCarDrawBody(VxCar* car);
+void VxNop6E590(void);
+void FUN_10011650(VxScreenView* views);  // dust particles
+void FUN_10011d20(void);                 // the special object
+void FUN_100119c0(VxScreenView* views, Driver_623E0* drivers);  // exhaust and spray
+void VxEnvEmit(void);
+void VxTexAnimStep(void);
+
+// Light directions of a look-at from eye to target (z up) as signed bytes
+// at 8..10 and 24..26 of a 32-byte record. The matrix is not written.
+void VxLightDirsFromLookAt(const float* matrix, uint8_t* light, const float* eye, const float* target);
+
+// The sky panorama, built by a later issue.
+void lu_sky_track(void);
 
 VX_NS_END

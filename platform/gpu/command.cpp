@@ -198,10 +198,17 @@ void gpu_command_buffer_commit(gpu_command_buffer* cb) {
   if (cb->render.open) gpu_render_end_encoding(&cb->render);
   if (cb->blit.open) gpu_blit_end_encoding(&cb->blit);
   cb->status = gpu_command_buffer_status::committed;
-  gl_lock g;
-  cb_execute(cb);
-  completion_add(cb);
-  completion_retire(nullptr);
+  const bool shows = !cb->presents.empty();
+  cb->presenting = shows;
+  {
+    gl_lock g;
+    cb_execute(cb);
+    completion_add(cb);
+    completion_retire(nullptr);
+  }
+  if (!shows) return;
+  for (gpu_drawable* d : cb->presents) layer_present(d);
+  completion_presented(cb);
 }
 
 void gpu_command_buffer_wait_until_completed(gpu_command_buffer* cb) { completion_wait(cb); }

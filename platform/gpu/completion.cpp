@@ -1,6 +1,7 @@
 // Completion of committed command buffers: a fence per command buffer,
 // checked at every commit and every millisecond by the layer's completion
-// thread while any is pending. Retiring one copies blit results back into
+// thread while any is pending; one that presents is retired once its
+// drawables were shown (outside the lock). Retiring one copies blit results back into
 // buffer contents; the completion thread then runs the completed and
 // presented handlers and lets go of what the commands used.
 #include <chrono>
@@ -30,6 +31,7 @@ void completion_retire(gpu_command_buffer* until) {
       if (s_pending.empty()) return;
       cb = s_pending.front();
     }
+    if (cb->presenting.load()) return;  // shown outside the lock; retired after that
     const bool wait = until && until->status.load() != gpu_command_buffer_status::completed;
     GLenum st;
     do st = glClientWaitSync(cb->fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 1000000000u : 0u);
@@ -39,6 +41,9 @@ void completion_retire(gpu_command_buffer* until) {
     for (const buffer_range& r : cb->readbacks) buffer_readback(r.buf, r.lo, r.hi);
     glDeleteSync(cb->fence);
     cb->fence = nullptr;
+    // Before the hand-over: once in s_done, the completion thread may drop
+    // the last reference to cb at any moment.
+    queue_retired(cb->queue);
     {
       std::lock_guard<std::mutex> lk(s_m);
       s_pending.pop_front();
@@ -46,7 +51,6 @@ void completion_retire(gpu_command_buffer* until) {
       s_done.push_back(cb);
     }
     s_cv.notify_all();
-    queue_retired(cb->queue);
   }
 }
 
@@ -96,6 +100,14 @@ void completion_add(gpu_command_buffer* cb) {  // under the lock, after the comm
   if (!s_started) {
     s_started = true;
     std::thread(completion_main).detach();
+  }
+  s_cv.notify_all();
+}
+
+void completion_presented(gpu_command_buffer* cb) {
+  {
+    std::lock_guard<std::mutex> lk(s_m);
+    cb->presenting = false;
   }
   s_cv.notify_all();
 }

@@ -165,30 +165,67 @@ void gl_defer(std::function<void()> fn) {
 }
 
 bool ctx_is_open(void) { return s_kind != ctx_none; }
-SDL_Window* ctx_window(void) { return s_kind == ctx_sdl ? s_window : nullptr; }
 
-bool ctx_open_window(SDL_Window* w, std::string* why) {
-  std::lock_guard<std::mutex> o(s_open_lock);
-  if (s_kind != ctx_none) {
-    *why = "the device was already made";
-    return false;
-  }
+void ctx_check_errors(void) { check_errors(); }
+
+namespace {
+
+// The layer's context on a hidden window of its own (with s_open_lock held).
+bool open_sdl(std::string* why) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GLContext c = SDL_GL_CreateContext(w);
-  if (!c) {
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  SDL_Window* w = SDL_CreateWindow("gpu", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!w) {
     *why = SDL_GetError();
     return false;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GLContext c = SDL_GL_CreateContext(w);
+  if (!c) {
+    *why = SDL_GetError();
+    SDL_DestroyWindow(w);
+    return false;
+  }
   SDL_GL_MakeCurrent(w, nullptr);
   s_window = w;
   s_sdl = c;
   s_kind = ctx_sdl;
   hold_lock_at_exit();
   return true;
+}
+
+// SDL's video runs on a driver that can make GL windows.
+bool sdl_video_up() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d && strcmp(d, "dummy") != 0;
+}
+
+}  // namespace
+
+void* ctx_open_window(SDL_Window* w, std::string* why) {
+  {
+    std::lock_guard<std::mutex> o(s_open_lock);
+    if (s_kind == ctx_egl) {
+      *why = "the device was made off-screen before the window opened (open the window first)";
+      return nullptr;
+    }
+    if (s_kind == ctx_none && !open_sdl(why)) return nullptr;
+  }
+  gl_lock g;  // the layer's context current: the new one shares with it
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext c = SDL_GL_CreateContext(w);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  if (!c) {
+    *why = SDL_GetError();
+  } else {
+    SDL_GL_SetSwapInterval(1);
+    SDL_GL_MakeCurrent(w, nullptr);
+  }
+  make_current(true);
+  return c;
 }
 
 bool ctx_open_offscreen(std::string* why) {
@@ -229,7 +266,13 @@ gpu_device* gpu_device_default(void) {
   std::lock_guard<std::mutex> m(made);
   if (s_device) return s_device;
   std::string why;
-  if (!ctx_open_offscreen(&why)) {
+  bool open;
+  {
+    // With SDL's video up a window may follow: the device goes where one can join it.
+    std::lock_guard<std::mutex> o(s_open_lock);
+    open = s_kind != ctx_none || (sdl_video_up() && open_sdl(&why));
+  }
+  if (!open && !ctx_open_offscreen(&why)) {
     gpu_log("no OpenGL context: %s", why.c_str());
     return nullptr;
   }

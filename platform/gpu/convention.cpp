@@ -33,9 +33,8 @@ conv_format conv_pixel_format(gpu_pixel_format f) {
 
 void conv_present(const gpu_texture* drawable, int window_w, int window_h) {
   const int w = static_cast<int>(drawable->desc.width), h = static_cast<int>(drawable->desc.height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_for(drawable, nullptr));
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
-  const GLenum filter = (w == window_w && h == window_h) ? GL_NEAREST : GL_LINEAR;
+  const GLenum filter = (w <= window_w && h <= window_h) ? GL_NEAREST : GL_LINEAR;  // magnified: nearest
   glBlitFramebuffer(0, 0, w, h, 0, window_h, window_w, 0, GL_COLOR_BUFFER_BIT, filter);
 }

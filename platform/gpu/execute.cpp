@@ -2,6 +2,7 @@
 // layer's lock, keeping a small cache of GL state for the run.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gpu/gl_internal.h"
 
@@ -38,6 +39,7 @@ struct replay {
   slot bind[2][gpu_max_buffer_index + 1];
   const gpu_texture* tex[gpu_max_texture_index + 1];
   const gpu_sampler* samp[gpu_max_texture_index + 1];
+  GLfloat scissor[4];  // x0, y0, x1, y1 in pixels, top-left origin
   // what GL holds now
   GLuint program;
   const gpu_render_pipeline* fixed;
@@ -50,6 +52,8 @@ struct replay {
   range_sig tbo[2 * (gpu_max_buffer_index + 1)];
   GLuint unit[gpu_max_texture_index + 1];
   GLuint sampler[gpu_max_texture_index + 1];
+  GLuint scissor_prog;  // the program whose scissor uniform holds scissor_set
+  GLfloat scissor_set[4];
 };
 
 bool complain(const char* what, uint32_t index) {
@@ -204,6 +208,11 @@ bool apply(replay& r) {
     r.clamp ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
     r.clamp_set = r.clamp;
   }
+  if (g->scissor_loc >= 0 && (r.scissor_prog != g->name || memcmp(r.scissor_set, r.scissor, sizeof r.scissor))) {
+    glUniform4fv(g->scissor_loc, 1, r.scissor);
+    r.scissor_prog = g->name;
+    memcpy(r.scissor_set, r.scissor, sizeof r.scissor);
+  }
   if (!apply_attributes(r, p) || !apply_blocks(r, g) || !apply_tables(r, g)) return false;
   apply_textures(r, g);
   return true;
@@ -232,6 +241,8 @@ void pass_begin(replay& r, const gpu_render_pass_desc& p) {
   glEnable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glScissor(0, 0, static_cast<GLsizei>(r.w), static_cast<GLsizei>(r.h));
+  const GLfloat whole[4] = {0, 0, static_cast<GLfloat>(r.w), static_cast<GLfloat>(r.h)};
+  memcpy(r.scissor, whole, sizeof whole);
   glViewport(0, 0, static_cast<GLsizei>(r.w), static_cast<GLsizei>(r.h));
   glDepthRange(0, 1);
   r.pipe = nullptr;
@@ -255,10 +266,13 @@ void pass_end(const gpu_render_pass_desc& p) {
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void set_scissor(const replay& r, gpu_scissor_rect s) {
+void set_scissor(replay& r, gpu_scissor_rect s) {
   const uint32_t x = std::min(s.x, r.w), y = std::min(s.y, r.h);
-  glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(std::min(s.width, r.w - x)),
-            static_cast<GLsizei>(std::min(s.height, r.h - y)));
+  const uint32_t w = std::min(s.width, r.w - x), h = std::min(s.height, r.h - y);
+  glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+  const GLfloat rect[4] = {static_cast<GLfloat>(x), static_cast<GLfloat>(y), static_cast<GLfloat>(x + w),
+                           static_cast<GLfloat>(y + h)};
+  memcpy(r.scissor, rect, sizeof rect);
 }
 
 void set_viewport(const gpu_viewport& v) {
@@ -313,7 +327,7 @@ void cb_execute(gpu_command_buffer* cb) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(cb->arena.size()), cb->arena.data());
   }
   for (const cmd& c : cb->cmds) run(r, cb, c);
-  for (gpu_drawable* d : cb->presents) layer_present(d);
+  for (gpu_drawable* d : cb->presents) layer_present_queue(d);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   cb->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();

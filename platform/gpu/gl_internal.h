@@ -34,10 +34,16 @@ struct gl_lock {
 // GL work (deleting names) to run the next time the lock is taken; callable
 // from any thread, with or without the lock.
 void gl_defer(std::function<void()> fn);
-bool ctx_open_window(SDL_Window* w, std::string* why);
+// The context that shows drawables in window w: a second context on the
+// window that shares every object with the layer's own, so that showing and
+// swapping run outside the lock. The layer's context then lives on a hidden
+// window of its own, made here if the device does not exist yet. Null, with
+// the reason, when the device was already made off-screen.
+void* ctx_open_window(SDL_Window* w, std::string* why);
 bool ctx_open_offscreen(std::string* why);
 bool ctx_is_open(void);
-SDL_Window* ctx_window(void);
+// Logs (and counts) the GL errors of the context current on this thread.
+void ctx_check_errors(void);
 void gpu_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 double gpu_now(void);
 // GL errors seen since start (each is also logged).
@@ -54,6 +60,7 @@ struct conv_format {
   uint32_t bytes;  // per pixel
 };
 conv_format conv_pixel_format(gpu_pixel_format f);  // internal 0: not a format
+// Copies the drawable, bound as the read framebuffer, to the window's own.
 void conv_present(const gpu_texture* drawable, int window_w, int window_h);
 
 // ---- device ------------------------------------------------------------------------
@@ -138,6 +145,7 @@ struct gl_program {
   std::vector<gl_block> blocks;
   std::vector<gl_table> tables;
   uint32_t texture_mask = 0;  // fragment texture indices read
+  GLint scissor_loc = -1;      // the fragment stage's own scissor test
   ~gl_program();
 };
 struct gpu_render_pipeline : gpu_object {
@@ -235,6 +243,7 @@ struct gpu_command_buffer : gpu_object {
   gpu_render_encoder render;
   gpu_blit_encoder blit;
   std::atomic<gpu_command_buffer_status> status{gpu_command_buffer_status::not_enqueued};
+  std::atomic<bool> presenting{false};  // its drawables are being shown, outside the lock
   GLsync fence = nullptr;
   ~gpu_command_buffer() override;
 };
@@ -242,11 +251,17 @@ void cb_execute(gpu_command_buffer* cb);  // under the lock
 void completion_add(gpu_command_buffer* cb);     // under the lock
 void completion_retire(gpu_command_buffer* until);  // under the lock
 void completion_wait(gpu_command_buffer* cb);
+void completion_presented(gpu_command_buffer* cb);  // its drawables were shown
 void queue_retired(gpu_command_queue* q);
 
 // ---- layers and drawables (layer.cpp) ---------------------------------------------------
 struct gpu_layer : gpu_object {
   SDL_Window* window = nullptr;
+  void* present_ctx = nullptr;     // a window's context that shows and swaps
+  GLuint present_fbo = 0;          // its read framebuffer
+  int shown_w = 0, shown_h = 0;    // the window's size in pixels at the last show
+  gpu_texture* last = nullptr;     // the picture last shown, kept out of the pool
+  uint64_t tickets = 0, shown = 0; // presents of a window, in commit order
   uint32_t width = 0, height = 0;  // off-screen size
   uint32_t max_drawables = 3, in_use = 0;
   std::vector<gpu_texture*> spare;
@@ -263,6 +278,15 @@ struct gpu_drawable : gpu_object {
   gpu_texture* texture = nullptr;
   std::vector<presented_handler> handlers;
   double presented_time = 0;
+  uint64_t ticket = 0;     // its place among the window's presents
+  GLsync ready = nullptr;  // the drawing into it is done
   ~gpu_drawable() override;
 };
-void layer_present(gpu_drawable* d);  // under the lock, after the command buffer's work
+// Under the lock, after the command buffer's work: takes the drawable's
+// place in the window's order of presents.
+void layer_present_queue(gpu_drawable* d);
+// Outside the lock: shows the drawable in its window (in commit order) and swaps.
+void layer_present(gpu_drawable* d);
+// Reads pixels of the window's own framebuffer (rows from the bottom, RGBA8),
+// as last drawn by a present; false without a window.
+bool layer_window_read(gpu_layer* l, int x, int y, int w, int h, void* rgba);

@@ -10,6 +10,8 @@
 //   sees. An object a recorded command uses stays alive until the command
 //   buffer completes, even when the program releases it earlier.
 // - Completed and presented handlers run on the layer's own thread.
+// - A window's drawables are shown and swapped by the committing thread
+//   after the commit's GL work, outside the layer's lock, in commit order.
 // - Every call may come from any thread; one command buffer or encoder is
 //   used by one thread at a time.
 // - Objects made by a gpu_device_new_* or gpu_*_new_* call, command buffers
@@ -189,9 +191,9 @@ using gpu_completed_fn = void (*)(void* user, gpu_command_buffer* cb);
 using gpu_presented_fn = void (*)(void* user, gpu_drawable* drawable, double presented_time);
 
 // ---- device ---------------------------------------------------------------------
-// The one device, made on first use: on the window attached with
-// gpu_layer_attach_window when there is one, else off-screen. Null when the
-// machine offers none (the reason goes to standard error).
+// The one device, made on first use: through SDL's video when it runs (a
+// window attached before or after shows its drawables), else off-screen.
+// Null when the machine offers none (the reason goes to standard error).
 gpu_device* gpu_device_default(void);
 const char* gpu_device_name(const gpu_device* dev);
 
@@ -274,10 +276,15 @@ void gpu_blit_end_encoding(gpu_blit_encoder* e);
 // ---- layers and drawables ---------------------------------------------------------------
 // Binds the layer to a window made with SDL_WINDOW_OPENGL and returns it (a
 // gpu_layer*, the same for the window's whole life); null when the window
-// cannot be drawn into or the device was already made off-screen. Attach
-// right after making the window, before anything asks for the device; the
-// window must outlive every use of the layer.
+// cannot be drawn into. The device may be made before or after: with SDL's
+// video running it is made where a window can join it later; made
+// off-screen (no SDL video yet), it cannot, and the first refusal says so on
+// standard error. The window must outlive every use of the layer.
 extern "C" void* gpu_layer_attach_window(SDL_Window* w);
+// Shows a window layer's last presented picture again (black before the
+// first), for an expose, a resize or a full-screen change; 0 and nothing
+// done when a present is on its way, which shows a newer picture anyway.
+int gpu_layer_show_again(gpu_layer* l);
 // A layer with no window: its drawables are drawn but shown nowhere.
 gpu_layer* gpu_layer_new_offscreen(uint32_t width, uint32_t height);
 // A window layer's drawable size is the window's size in pixels.

@@ -115,9 +115,19 @@ std::string stage_source(const std::string& src, const std::vector<entry_span>& 
   std::string out = "#version 330 core\n#define vertex\n#define fragment\n";
   out += vs ? "#define GPU_VERTEX 1\n#define GPU_VARYING out\ninvariant gl_Position;\n"
             : "#define GPU_FRAGMENT 1\n#define GPU_VARYING in\n";
-  out += "#define GPU_ENTRY_" + me.name + " 1\n#line 1\n";
+  out += "#define GPU_ENTRY_" + me.name + " 1\n";
+  if (!vs) out += "uniform vec4 gpu_scissor;\n";
+  out += "#line 1\n";
   out += body;
-  out += "\nvoid main() { " + me.name + "(); }\n";
+  if (vs) {
+    out += "\nvoid main() { " + me.name + "(); }\n";
+  } else {
+    // The scissor again per fragment: a multisample target's rasteriser lets
+    // samples of the pixel before the left and top edges through.
+    out += "\nvoid main() { bool gpu_cut = any(lessThan(gl_FragCoord.xy, gpu_scissor.xy)) ||"
+           " any(greaterThanEqual(gl_FragCoord.xy, gpu_scissor.zw)); " +
+           me.name + "(); if (gpu_cut) discard; }\n";
+  }
   return out;
 }
 
@@ -258,6 +268,10 @@ bool reflect_uniforms(GLuint p, gl_program* prog, std::string* err) {
     glGetActiveUniform(p, u, sizeof nm, nullptr, &size, &type, nm);
     const GLint loc = glGetUniformLocation(p, nm);
     std::string name = nm;
+    if (name == "gpu_scissor") {
+      prog->scissor_loc = loc;
+      continue;
+    }
     if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0) name.resize(name.size() - 3);
     gl_table t;
     const int kind = type == GL_SAMPLER_BUFFER ? 0 : type == GL_INT_SAMPLER_BUFFER ? 1

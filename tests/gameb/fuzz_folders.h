@@ -32,6 +32,13 @@ struct VxFuzzFolders {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
+  // Removes the copies that refused files leave ("name.bad", "name.bad2", ...),
+  // so that they do not pile up over a run.
+  void drop_set_aside() const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(save, ec))
+      if (e.path().filename().string().find(".bad") != std::string::npos) std::filesystem::remove(e.path(), ec);
+  }
   static void write(const std::filesystem::path& p, const uint8_t* data, size_t size) {
     FILE* f = fopen(p.c_str(), "wb");
     if (!f) abort();

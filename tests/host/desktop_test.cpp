@@ -1,12 +1,17 @@
 // Desktop host: folders, window, message box, input translation, the SDL
 // event pump, pads, audio output and audio-file streams.
 #include "host/desktop.h"
+#include "tests/host/fake_pad.h"
 #include "host/host.h"
 #include "platform/gpu/gl_internal.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,9 +106,73 @@ static void type_char(char c) {
 
 // ---- the window test as a child program -------------------------------------
 
+// The window as the X server shows it (Xvfb runs): what the user sees, not
+// what GL holds.
+struct XView {
+  Display* dpy = nullptr;
+  Window win = 0;
+  XView(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    dpy = XOpenDisplay(nullptr);
+    win = info.info.x11.window;
+  }
+  ~XView() {
+    if (dpy) XCloseDisplay(dpy);
+  }
+  // Pixels (0xRRGGBB) of the whole window, row by row from the top.
+  std::vector<uint32_t> pixels(int* w, int* h) const {
+    std::vector<uint32_t> out;
+    *w = *h = 0;
+    XWindowAttributes a;
+    if (!dpy || !XGetWindowAttributes(dpy, win, &a) || a.map_state != IsViewable) return out;
+    XImage* img = XGetImage(dpy, win, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!img) return out;
+    *w = a.width;
+    *h = a.height;
+    out.resize(size_t(a.width) * size_t(a.height));
+    const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst;
+    for (int y = 0; y < a.height; y++) {
+      const auto* row = reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
+      for (int x = 0; x < a.width; x++)
+        out[size_t(y) * size_t(a.width) + size_t(x)] = (direct ? row[x] : uint32_t(XGetPixel(img, x, y))) & 0xFFFFFF;
+    }
+    XDestroyImage(img);
+    return out;
+  }
+  // Pumps the host's events until every pixel passes `ok` (x, y, w, h,
+  // pixel), at most about three seconds; the last failing pixel in *why.
+  template <class Ok>
+  bool settles(Ok ok, std::string* why) const {
+    for (int round = 0; round < 300; round++) {
+      host_event ev;
+      while (host_poll_event(&ev, 0)) {
+      }
+      XSync(dpy, False);
+      int w = 0, h = 0;
+      std::vector<uint32_t> px = pixels(&w, &h);
+      bool all = !px.empty();
+      for (int i = 0; all && i < w * h; i++)
+        if (!ok(i % w, i / w, w, h, px[size_t(i)])) {
+          char b[96];
+          snprintf(b, sizeof b, "pixel %d,%d of %dx%d is %06X", i % w, i / w, w, h, px[size_t(i)]);
+          *why = b;
+          all = false;
+        }
+      if (all) return true;
+      SDL_Delay(10);
+    }
+    return false;
+  }
+};
+
 // Opens a window under the video driver the parent chose and checks what a
-// game sees of it; the exit status tells the parent the result.
-static int window_child(bool expect_visible) {
+// game sees of it; the exit status tells the parent the result. The mode
+// names "visible" when a real display (Xvfb) runs, and "device-first" when
+// the GPU device is made after SDL's video starts and before the window opens.
+static int window_child(const char* mode) {
+  const bool visible = strstr(mode, "visible") != nullptr;
   int fails = 0;
   auto check = [&](bool ok, const char* what) {
     if (!ok) {
@@ -112,6 +181,7 @@ static int window_child(bool expect_visible) {
     }
   };
   host_init(0, nullptr);
+  if (strstr(mode, "device-first")) check(gpu_device_default() != nullptr, "device before the window");
   check(host_window_open(320, 240, "first") == 1, "open");
   check(host_window_open(800, 600, "second") == 1, "second open");
   SDL_Window* w = desk_window();
@@ -124,21 +194,72 @@ static int window_child(bool expect_visible) {
   uint32_t lw, lh;
   desk_logical_size(&lw, &lh);
   check(lw == 320 && lh == 240, "logical size");
-  // The GPU layer is bound to the window when it opens; its drawable is the
-  // window's size in pixels.
+  // The GPU layer is bound to the window whichever came first; its drawable
+  // is the window's size in pixels.
   void* layer = host_macos_metal_layer();
   check(layer != nullptr && host_window_handle() == layer, "the window's layer");
   uint32_t pw = 7, ph = 7;
   host_window_pixels(&pw, &ph);
   check(pw == 640 && ph == 480, "drawable of the window's pixels");
 
-  if (expect_visible) {
+  if (visible) {
     for (int i = 0; i < 50 && !host_window_visible(); i++) {
       host_event ev;
       host_poll_event(&ev, 20);
     }
   }
-  check(host_window_visible() == (expect_visible ? 1 : 0), "visibility");
+  check(host_window_visible() == (visible ? 1 : 0), "visibility");
+
+  // Nothing presented yet: the window is black when it opens, after a resize
+  // and after full screen on and off (the X server's root is white, so an
+  // area nobody painted shows).
+  auto black = [](int, int, int, int, uint32_t p) { return p == 0; };
+  XView x(w);
+  auto shows = [&](auto ok, const char* what) {
+    std::string why;
+    bool good = x.settles(ok, &why);
+    check(good, (std::string(what) + ": " + why).c_str());
+  };
+  // A drag of the window's edges by the user: under X the server resizes it
+  // and SDL reports the change; the host then corrects the size.
+  auto drag = [&](int dw, int dh) {
+    if (visible) {
+      XResizeWindow(x.dpy, x.win, unsigned(dw), unsigned(dh));
+      XFlush(x.dpy);
+      return;
+    }
+    SDL_SetWindowSize(w, dw, dh);
+    SDL_Event se{};
+    se.type = SDL_WINDOWEVENT;
+    se.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    desk_window_event(&se);
+  };
+  auto size_is = [&](int want_w, int want_h) {
+    int sw = 0, sh = 0;
+    for (int round = 0; round < 300; round++) {
+      host_event ev;
+      while (host_poll_event(&ev, 0)) {
+      }
+      SDL_GetWindowSize(w, &sw, &sh);
+      if (sw == want_w && sh == want_h) return true;
+      SDL_Delay(10);
+    }
+    fprintf(stderr, "window child: size %dx%d, not %dx%d\n", sw, sh, want_w, want_h);
+    return false;
+  };
+  if (visible) {
+    check(x.dpy != nullptr, "X connection");
+    shows(black, "black when opened");
+    drag(800, 600);
+    check(size_is(800, 600), "resized");
+    shows(black, "black after a resize");
+    host_window_fullscreen(1);
+    shows(black, "black in full screen");
+    host_window_fullscreen(0);
+    shows(black, "black after full screen");
+    drag(640, 480);
+    check(size_is(640, 480), "back to the first size");
+  }
 
   // A 2 x 1 picture: blue, then red; it fills the window. The window's own
   // framebuffer counts rows from the bottom.
@@ -147,32 +268,38 @@ static int window_child(bool expect_visible) {
   host_present(pic, 2, 1);
   {
     uint8_t left[4] = {}, right[4] = {};
-    gl_lock g;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(10, 470, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
-    glReadPixels(630, 470, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+    check(layer_window_read(static_cast<gpu_layer*>(layer), 10, 470, 1, 1, left), "read left");
+    check(layer_window_read(static_cast<gpu_layer*>(layer), 630, 470, 1, 1, right), "read right");
     check(left[2] == 0xFF && left[1] == 0 && left[0] == 0, "left pixel blue");
     check(right[0] == 0xFF && right[1] == 0 && right[2] == 0, "right pixel red");
   }
+  // A resize while the game presents nothing shows the last picture again,
+  // at the new size.
+  auto halves = [](int px, int, int width, int, uint32_t p) { return p == (2 * px < width ? 0x0000FFu : 0xFF0000u); };
+  if (visible) {
+    drag(1000, 750);
+    check(size_is(1000, 750), "resized again");
+    shows(halves, "last picture again after a resize");
+    drag(640, 480);
+    check(size_is(640, 480), "back to the first size");
+  }
 
-  // The aspect lock makes the height follow a width the user dragged to.
-  SDL_SetWindowSize(w, 800, 300);
-  host_event ev;
-  for (int i = 0; i < 10; i++) host_poll_event(&ev, 0);
-  SDL_Event se{};
-  se.type = SDL_WINDOWEVENT;
-  se.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-  desk_window_event(&se);
-  SDL_GetWindowSize(w, &ww, &wh);
-  check(ww == 800 && wh == 600, "aspect lock");
+  // The aspect lock makes the other edge follow the one the user dragged.
+  struct {
+    int w, h, want_w, want_h;
+  } drags[] = {{800, 480, 800, 600}, {800, 300, 400, 300}, {1000, 300, 1000, 750}};
+  for (const auto& d : drags) {
+    drag(d.w, d.h);
+    char what[64];
+    snprintf(what, sizeof what, "aspect lock: a drag to %dx%d", d.w, d.h);
+    check(size_is(d.want_w, d.want_h), what);
+  }
   host_window_lock_aspect(0);
-  SDL_SetWindowSize(w, 800, 300);
-  desk_window_event(&se);
-  SDL_GetWindowSize(w, &ww, &wh);
-  check(ww == 800 && wh == 300, "free resizing");
+  drag(800, 300);
+  check(size_is(800, 300), "free resizing");
 
   // Ctrl+Alt+F toggles full screen and reaches the game as no key.
+  host_event ev;
   SDL_Event f{};
   f.type = SDL_KEYDOWN;
   f.key.keysym.scancode = SDL_SCANCODE_F;
@@ -187,6 +314,7 @@ static int window_child(bool expect_visible) {
   host_window_fullscreen(0);
   check(host_window_fullscreen_now() == 0, "windowed");
 
+  check(gpu_gl_error_count() == 0, "no GL errors");
   host_window_close();
   check(desk_window() == nullptr && host_window_visible() == 0, "closed");
   check(host_window_open(100, 50, nullptr) == 1, "reopen");
@@ -198,10 +326,34 @@ static int window_child(bool expect_visible) {
   return fails ? 1 : 0;
 }
 
+// The device made off-screen before SDL's video starts cannot reach a window
+// opened later: the window gets no layer, shows pictures through SDL's
+// renderer, and the reason is given once.
+static int late_window_child() {
+  int fails = 0;
+  auto check = [&](bool ok, const char* what) {
+    if (!ok) {
+      fprintf(stderr, "window child: %s failed\n", what);
+      fails++;
+    }
+  };
+  check(gpu_device_default() != nullptr, "device");
+  host_init(0, nullptr);
+  check(host_window_open(320, 240, "late") == 1, "open");
+  check(host_macos_metal_layer() == nullptr, "no layer");
+  const uint8_t pic[8] = {0xFF, 0, 0, 0, 0, 0, 0xFF, 0};
+  host_present(pic, 2, 1);
+  host_window_close();
+  check(host_window_open(320, 240, "late") == 1, "reopen");
+  host_present(pic, 2, 1);
+  host_shutdown();
+  return fails ? 1 : 0;
+}
+
 // Runs once main has started, when every library's statics are ready.
 struct WindowChildHook : testing::Environment {
   void SetUp() override {
-    if (const char* m = getenv("HOST_DESK_CHILD")) _exit(window_child(strcmp(m, "visible") == 0));
+    if (const char* m = getenv("HOST_DESK_CHILD")) _exit(strcmp(m, "late") == 0 ? late_window_child() : window_child(m));
   }
 };
 static testing::Environment* const kChildHook = testing::AddGlobalTestEnvironment(new WindowChildHook);
@@ -346,37 +498,79 @@ TEST(HostWindow, MessageBoxGoesToStandardErrorWithoutADisplay) {
 }
 
 TEST(HostWindow, OpensUnderTheOffscreenDriver) {
-  const char* ov[] = {"HOST_DESK_CHILD=offscreen", "SDL_VIDEODRIVER=offscreen",
-                      "SDL_RENDER_DRIVER=software", nullptr};
-  std::string log;
-  EXPECT_EQ(run_window_child(ov, &log), 0) << log;
+  for (const char* mode : {"HOST_DESK_CHILD=offscreen", "HOST_DESK_CHILD=offscreen,device-first"}) {
+    const char* ov[] = {mode, "SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software", nullptr};
+    std::string log;
+    EXPECT_EQ(run_window_child(ov, &log), 0) << mode << "\n" << log;
+  }
 }
 
-TEST(HostWindow, OpensUnderXvfb) {
-  if (system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t xvfb = fork();
-  ASSERT_GE(xvfb, 0);
-  if (xvfb == 0) {
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
-           "tcp", (char*)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  char num[32] = {};
-  ssize_t n = read(fds[0], num, sizeof num - 1);
-  close(fds[0]);
-  ASSERT_GT(n, 0) << "Xvfb gave no display number";
-  std::string display = std::string("DISPLAY=:") + std::to_string(atoi(num));
-  const char* ov[] = {"HOST_DESK_CHILD=visible", "SDL_VIDEODRIVER=x11", display.c_str(),
-                      "SDL_RENDER_DRIVER=software", nullptr};
+TEST(HostWindow, DeviceMadeOffscreenFirstIsReportedOnce) {
+  const char* ov[] = {"HOST_DESK_CHILD=late", "SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software", nullptr};
   std::string log;
-  int rc = run_window_child(ov, &log);
-  host_kill(xvfb, 0);
-  EXPECT_EQ(rc, 0) << log;
+  EXPECT_EQ(run_window_child(ov, &log), 0) << log;
+  const std::string said = "no layer for the window: the device was made off-screen before the window opened";
+  size_t first = log.find(said);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "told twice:\n" << log;
+}
+
+// An Xvfb server on a display it picks itself; the pipe that carries the
+// display number stays open until the server is stopped (Xvfb quits when
+// it cannot write the number's newline).
+struct Xvfb {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string display;  // ":N"
+  std::string start() {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe";
+    pid = fork();
+    if (pid < 0) return "fork";
+    if (pid == 0) {
+      close(fds[0]);
+      std::string f = std::to_string(fds[1]);
+      // A white root: an area of the window nobody painted is not black.
+      execlp("Xvfb", "Xvfb", "-displayfd", f.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+             "-wr", (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    fd = fds[0];
+    std::string num;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20000) != 1) return "no display number within 20 s";
+      char c;
+      if (read(fd, &c, 1) != 1) return "Xvfb ended before giving its display number";
+      if (c == '\n') break;
+      if (c < '0' || c > '9' || num.size() > 8) return "a display number that is not a number";
+      num += c;
+    }
+    if (num.empty()) return "an empty display number";
+    display = ":" + num;
+    return "";
+  }
+  ~Xvfb() {
+    if (pid > 0) host_kill(pid, 0);
+    if (fd >= 0) close(fd);
+  }
+};
+
+TEST(HostWindow, OpensUnderXvfb) {
+  if (system("command -v Xvfb >/dev/null 2>&1") != 0) {
+    if (getenv("HV_REQUIRE_XVFB")) FAIL() << "Xvfb is not installed (scripts/deps.sh with HV_WITH_XVFB=1)";
+    GTEST_SKIP() << "Xvfb is not installed";
+  }
+  Xvfb x;
+  std::string err = x.start();
+  ASSERT_EQ(err, "");
+  std::string display = "DISPLAY=" + x.display;
+  for (const char* mode : {"HOST_DESK_CHILD=visible", "HOST_DESK_CHILD=visible,device-first"}) {
+    const char* ov[] = {mode, "SDL_VIDEODRIVER=x11", display.c_str(), "SDL_RENDER_DRIVER=software", nullptr};
+    std::string log;
+    EXPECT_EQ(run_window_child(ov, &log), 0) << mode << "\n" << log;
+  }
 }
 
 // ---- input translation --------------------------------------------------------
@@ -665,39 +859,6 @@ TEST_F(HostPump, MouseNeedsAWindow) {
 
 // ---- pads -------------------------------------------------------------------------
 
-struct FakePad {
-  int index = -1;
-  SDL_Joystick* joy = nullptr;
-  std::atomic<int> low{-1}, high{-1};
-  static int rumble(void* self, Uint16 lo, Uint16 hi) {
-    static_cast<FakePad*>(self)->low = lo;
-    static_cast<FakePad*>(self)->high = hi;
-    return 0;
-  }
-  // A controller with the full layout, or one with a single stick and no triggers.
-  void attach(const char* name, bool full, bool can_rumble) {
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = full ? SDL_CONTROLLER_AXIS_MAX : 2;
-    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    d.name = name;
-    d.userdata = this;
-    if (can_rumble) d.Rumble = rumble;
-    index = SDL_JoystickAttachVirtualEx(&d);
-    joy = SDL_JoystickOpen(index);
-  }
-  void axis(SDL_GameControllerAxis a, int v) { SDL_JoystickSetVirtualAxis(joy, a, Sint16(v)); }
-  // SDL maps a trigger's full raw range onto 0 .. 32767.
-  void trigger(SDL_GameControllerAxis a, int raw) { axis(a, raw); }
-  void button(SDL_GameControllerButton b, bool on) { SDL_JoystickSetVirtualButton(joy, b, on); }
-  void detach() {
-    SDL_JoystickClose(joy);
-    for (int i = 0; i < SDL_NumJoysticks(); i++)
-      if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(joy)) SDL_JoystickDetachVirtual(i);
-  }
-};
-
 class HostPads : public testing::Test {
  protected:
   void SetUp() override {
@@ -709,13 +870,15 @@ class HostPads : public testing::Test {
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
     SDL_GameControllerUpdate();
   }
-  // The first read opens the controller; SDL fills its state at the update.
+  // Pad 0 through host_pad_read, n >= 1 through the numbered read. The first
+  // read opens the controller; SDL fills its state at the update.
   static host_pad read(int n, int* ok) {
-    host_pad_read_n(n, nullptr);
+    auto read_n = [n](host_pad* p) { return n == 0 ? host_pad_read(p) : host_pad_read_n(n, p); };
+    read_n(nullptr);
     SDL_GameControllerUpdate();
     host_pad p;
     memset(&p, 0x55, sizeof p);
-    *ok = host_pad_read_n(n, &p);
+    *ok = read_n(&p);
     return p;
   }
 };
@@ -767,8 +930,14 @@ TEST_F(HostPads, SticksTriggersAndButtons) {
   EXPECT_EQ(p.buttons & (HOST_PAD_LTRIGGER | HOST_PAD_RTRIGGER), uint32_t(HOST_PAD_LTRIGGER | HOST_PAD_RTRIGGER));
 
   host_pad q;
-  EXPECT_EQ(host_pad_read(&q), 1);
-  EXPECT_EQ(memcmp(&p, &q, sizeof p), 0) << "pad 0 is host_pad_read's pad";
+  memset(&q, 0x55, sizeof q);
+  EXPECT_EQ(host_pad_read_n(0, &q), 0) << "numbered pad 0 is the touch pad, which the desktop lacks";
+  EXPECT_EQ(q.lx + q.ly + q.trig + q.rx + q.ry, 0.0f);
+  EXPECT_EQ(q.buttons, 0u);
+  EXPECT_EQ(q.pov, -1);
+  host_pad r;
+  EXPECT_EQ(host_pad_read_n(1, &r), 1);
+  EXPECT_EQ(memcmp(&p, &r, sizeof p), 0) << "the only pad is numbered pad 1";
   pad.detach();
 }
 

@@ -212,11 +212,24 @@ TEST(HostUdp, BadArguments) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(host_udp_send(s, nullptr, "x", 1), -1);
   EXPECT_EQ(host_udp_recv(s, nullptr, nullptr, 4, 0), -1);
-  host_addr nowhere{0x0A0000FFu, 1};  // unreachable or dropped: never a crash
+  // A port nothing listens on: the datagram goes nowhere, never a crash.
+  host_udp gone = host_udp_open(0, 0);
+  ASSERT_NE(gone, nullptr);
+  host_addr nowhere = kLoop(host_udp_port(gone));
+  host_udp_close(gone);
   int r = host_udp_send(s, &nowhere, "x", 1);
   EXPECT_TRUE(r == 1 || r == -1);
   host_udp_close(s);
   host_udp_close(nullptr);
+}
+
+TEST(HostUdpDeathTest, SendOffThisMachineStopsTheTest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  host_udp s = host_udp_open(0, 0);
+  ASSERT_NE(s, nullptr);
+  const host_addr away[] = {{0x0A0000FFu, 9}, {0xFFFFFFFFu, 9}, {0xC0A80001u, 9}, {0x80000001u, 9}};
+  for (const host_addr& to : away) EXPECT_DEATH(host_udp_send(s, &to, "x", 1), "would leave this machine");
+  host_udp_close(s);
 }
 
 TEST(HostUdp, MulticastSharedPort) {

@@ -10,23 +10,18 @@
 
 #include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_pak.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 using namespace HLV_NS;
 
 namespace {
 
-std::string s_path;
+const std::string& s_path = fuzz_scratch_path("hlv_pak_fuzz", ".bin");
 
 void setup() {
-  const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  s_path = std::string(shm) + "/hlv_pak_fuzz_" + std::to_string(getpid()) + ".bin";
   setenv("HLV_PAK_FILE", s_path.c_str(), 1);
   g_hlv.script = "fuzz";  // a scripted run: the pak file is HLV_PAK_FILE
   hlv_pak_inserted = 1;
-  std::atexit([] {
-    std::remove(s_path.c_str());
-    std::remove((s_path + ".bad").c_str());
-  });
 }
 
 }  // namespace
@@ -34,10 +29,7 @@ void setup() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = (setup(), true);
   (void)once;
-  if (FILE* f = std::fopen(s_path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  fuzz_scratch_write(s_path, data, size);
   hlv_app = size && (data[0] & 1);  // relabelling and reloading too
   hlv_pak_init();
   u8 handle[0x68];

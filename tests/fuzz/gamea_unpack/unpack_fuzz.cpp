@@ -14,8 +14,6 @@ using namespace HLV_NS;
 
 namespace {
 
-u32 s_io[HLV_DMA_SLOTS];
-
 u32 be32(const uint8_t* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3]; }
 
 }  // namespace
@@ -25,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<u8> file(data, data + size);
   hlv_romdata = file.data();
   hlv_romdata_end = file.data() + file.size();
-  hlv_mq_init(&D_80319F88, s_io, HLV_DMA_SLOTS);
+  hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS);
   D_80272D44 = 0;
   const u32 off = HLV_CART_BASE;
   const u32 announced = be32(data + 4);

@@ -15,6 +15,7 @@ using namespace VX_NS;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static VxFuzzFolders folders;
   static VxSeasonBlock blocks[2];
+  folders.drop_set_aside();
   for (const char* name : {"season.vxf", "varnopts.dat", "vexmoor.cfg", "vexmoor.ini"})
     VxFuzzFolders::write(folders.save / name, data, size);
   strcpy(DAT_117a6030, "Season.vxf");

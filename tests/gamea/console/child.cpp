@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 // A forked piece of a test leaves console threads and their records behind
 // on purpose; the leak check at its exit would only cost time.
@@ -69,6 +71,13 @@ child_run run_program(const std::vector<std::string>& argv, const std::vector<st
     _exit(127);
   }
   return collect(pid, fds[0]);
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
 }
 
 temp_folder::temp_folder() {

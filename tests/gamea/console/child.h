@@ -22,6 +22,9 @@ child_run run_child(const std::function<void()>& fn, int timeout_s = 20);
 child_run run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       int timeout_s = 60);
 
+// The whole text of a file ("" when it cannot be read).
+std::string file_text(const std::string& path);
+
 // A fresh temporary folder, removed with everything in it at the end.
 struct temp_folder {
   std::string path;

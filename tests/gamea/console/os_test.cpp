@@ -105,6 +105,45 @@ TEST(HlvOsQueue, PostsDropOnAFullQueueAndEventsPostTheirMessage) {
   hlv_event_mq(HLV_EV_SP, nullptr, 0);
 }
 
+TEST(HlvOsQueue, DamagedRecordsStopWithTheirAddress) {
+  // A queue in the console RAM image whose fields game data overwrote.
+  const u32 at = 0x80100000, msgs = 0x80100020;
+  static u32 host_msgs[4];
+  struct damage {
+    const char* what;
+    void (*apply)(hlv_mq&);
+    s32 (*op)(hlv_mq*);
+  };
+  auto send = [](hlv_mq* q) { return hlv_mq_send(q, 1, 0); };
+  auto jam = [](hlv_mq* q) { return hlv_mq_jam(q, 1, 0); };
+  auto recv = [](hlv_mq* q) { return hlv_mq_recv(q, nullptr, 0); };
+  auto post = [](hlv_mq* q) {
+    hlv_post_mesg(q, 1);
+    return 0;
+  };
+  const damage cases[] = {
+      {"capacity 0", [](hlv_mq& q) { q.cap = 0; }, send},
+      {"negative capacity", [](hlv_mq& q) { q.cap = -3; }, post},
+      {"count above the capacity", [](hlv_mq& q) { q.count = 5; }, recv},
+      {"negative count", [](hlv_mq& q) { q.count = -1; }, jam},
+      {"oldest at the capacity", [](hlv_mq& q) { q.first = 4; }, recv},
+      {"array past the image's end", [](hlv_mq& q) { q.msgs = 0x807FFFF8; }, post},
+      {"array in host memory", [](hlv_mq& q) { q.msgs = hlv_addr32(host_msgs); }, send},
+      {"array nowhere", [](hlv_mq& q) { q.msgs = 0x10000000; }, send},
+      {"capacity past the image", [](hlv_mq& q) { q.cap = 0x40000000; }, post},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    hlv_mq* q = hlv_ptr32_as<hlv_mq>(at);
+    hlv_mq_init(q, hlv_ptr32_as<u32>(msgs), 4);
+    ASSERT_EQ(hlv_mq_send(q, 7, 0), 0);  // sound before the damage
+    d.apply(*q);
+    EXPECT_DEATH(d.op(q), "hlv: message queue 80100000 is damaged");
+  }
+  hlv_mq* across = reinterpret_cast<hlv_mq*>(hlv_rdram + HLV_RDRAM_SIZE - 8);
+  EXPECT_DEATH(hlv_mq_send(across, 1, 0), "hlv: message queue 807FFFF8 is not in console memory");
+}
+
 TEST(HlvOsRun, FrameLimitEndsTheRunWithoutItsRetraceMessage) {
   child_run r = run_child([] {
     static queue retraces(8), vi(8);

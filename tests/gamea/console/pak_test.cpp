@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -290,6 +291,51 @@ TEST_F(Pak, AnInterruptedSaveIsRecovered) {
   EXPECT_EQ(used(), 2);
 }
 
+// The temporary file of the next rewrite lands on a full disk.
+void fill_disk_at(const std::string& tmp) { ASSERT_EQ(symlink("/dev/full", tmp.c_str()), 0); }
+bool lexists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+TEST_F(Pak, ARewriteThatFailsIsReportedAndKeepsTheFile) {
+  hlv_pak_init();
+  ASSERT_EQ(create("A", 256), 0);
+  const bytes before = read_file(path_);
+  const bytes a = name16("A");
+  u8 buf[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct step {
+    const char* what;
+    std::function<s32()> call;
+  };
+  const step steps[] = {
+      {"write", [&] { return hlv_pak_io(handle_, 0, 1, 8, 8, buf); }},
+      {"create", [&] { return create("B", 256) == -5 ? 5 : 0; }},
+      {"delete", [&] { return hlv_pak_delete(handle_, HLV_PAK_COMPANY, HLV_PAK_GAME, a.data(), kExt); }},
+  };
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.what);
+    fill_disk_at(path_ + ".tmp");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(st.call(), HLV_PAK_NOT_SAVED);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "hlv: could not save " + path_ + " (No space left on device)\n");
+    EXPECT_EQ(read_file(path_), before);
+    EXPECT_FALSE(lexists(path_ + ".tmp"));
+  }
+  // Memory kept every change: A is gone, B exists and the next save writes it.
+  EXPECT_EQ(find("A"), -1);
+  ASSERT_EQ(find("B"), 1);
+  EXPECT_EQ(hlv_pak_io(handle_, 1, 1, 0, 8, buf), 0);
+  EXPECT_FALSE(lexists(path_ + ".tmp"));
+  hlv_pak_init();
+  EXPECT_EQ(used(), 1);
+  ASSERT_EQ(find("B"), 0);
+  bytes want(256, 0);
+  std::memcpy(want.data(), buf, 8);
+  EXPECT_EQ(note_data(0, 256), want);
+}
+
 TEST_F(Pak, NoPakAndTheRumblePak) {
   g_hlv.script = "script";  // scripted: only the script inserts a pak
   hlv_pak_init();
@@ -456,6 +502,29 @@ int eeprom_short_case(const std::string& dir) {
   return 0;
 }
 
+// A write whose file rewrite fails: -1, the file as it was, the image with
+// the new bytes, and a later write saves both.
+int eeprom_full_disk_case(const std::string& dir) {
+  const std::string path = dir + "/eeprom.bin";
+  write_file(path, bytes(512, 0x11));
+  hlv_eeprom_probe(nullptr);
+  if (symlink("/dev/full", (path + ".tmp").c_str()) != 0) return 1;
+  const u8 first[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  if (hlv_eeprom_long_write(nullptr, 0, first, 8) != -1) return 2;
+  if (read_file(path) != bytes(512, 0x11)) return 3;
+  struct stat st;
+  if (lstat((path + ".tmp").c_str(), &st) == 0) return 4;
+  u8 out[8];
+  if (hlv_eeprom_long_read(nullptr, 0, out, 8) != 0 || std::memcmp(out, first, 8) != 0) return 5;
+  const u8 second[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  if (hlv_eeprom_long_write(nullptr, 1, second, 8) != 0) return 6;
+  bytes want(512, 0x11);
+  std::memcpy(&want[0], first, 8);
+  std::memcpy(&want[8], second, 8);
+  if (read_file(path) != want) return 7;
+  return 0;
+}
+
 TEST(Eeprom, ImageBlocksWaitsAndTheFile) {
   temp_folder a, b;
   child_run r = run_eeprom(eeprom_file_case, a.path);
@@ -465,6 +534,17 @@ TEST(Eeprom, ImageBlocksWaitsAndTheFile) {
   EXPECT_TRUE(r.exited(0)) << r.out;
   EXPECT_NE(r.out.find("result 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("eeprom.bin is damaged"), std::string::npos) << r.out;
+}
+
+TEST(Eeprom, AWriteThatDoesNotReachTheFileFails) {
+  temp_folder a;
+  const child_run r = run_eeprom(eeprom_full_disk_case, a.path);
+  EXPECT_TRUE(r.exited(0)) << r.out;
+  EXPECT_NE(r.out.find("result 0\n"), std::string::npos) << r.out;
+  const std::string line = "hlv: could not save " + a.path + "/eeprom.bin (No space left on device)\n";
+  const size_t at = r.out.find(line);
+  EXPECT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << r.out;
 }
 
 }  // namespace

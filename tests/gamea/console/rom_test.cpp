@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -35,7 +36,6 @@ bytes pattern(size_t n, u32 seed) {
   return b;
 }
 
-u32 s_io_msgs[HLV_DMA_SLOTS];
 
 // A data file in memory: packed files and blocks placed at cartridge offsets.
 class Rom : public testing::Test {
@@ -45,7 +45,7 @@ class Rom : public testing::Test {
   void SetUp() override {
     for (size_t i = 0; i < 64; i++) file_[i] = u8(0xA0 + i);
     use();
-    hlv_mq_init(&D_80319F88, s_io_msgs, HLV_DMA_SLOTS);
+    hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS);
     D_80272D40 = 0;
     D_80272D44 = 0;
   }
@@ -127,6 +127,32 @@ TEST_F(Rom, UnpacksOneChunkAndMany) {
   }
 }
 
+TEST_F(Rom, InflateLeavesNothingOfItsStateInTheArena) {
+  // Inflate's state holds host addresses; left in the frame buffer they
+  // would reach whatever reads it (the display-list hashes among them).
+  u8* fb = hlv_ptr32_as<u8>(HLV_ZHEAP_FB);
+  const u32 fb_size = HLV_ZHEAP_FB_END - HLV_ZHEAP_FB;
+  std::memset(fb, 0, fb_size);
+  const bytes data = pattern(40000, 9);
+  const u32 off = place(HLV_CART_BASE + 0x100, pack(data));
+  u8* dst = hlv_ptr32_as<u8>(0x80100000);
+  ASSERT_EQ(VxRomUnpack(dst, off, nullptr), data.size());
+  EXPECT_EQ(std::memcmp(dst, data.data(), data.size()), 0);
+  size_t dirty = 0;
+  for (u32 i = 0; i < fb_size; i++) dirty += fb[i] != 0;
+  EXPECT_EQ(dirty, 0u);
+  // A failed inflate (no room for its output) leaves nothing either.
+  std::vector<u8> arena(64 * 1024, 0);
+  hlv_zheap = {arena.data(), arena.data() + arena.size()};
+  uLongf zn = compressBound(1000);
+  bytes z(zn), out(1000);
+  ASSERT_EQ(compress2(z.data(), &zn, data.data(), 1000, 9), Z_OK);
+  u32 len = 999;
+  EXPECT_EQ(VxInflate(out.data(), &len, z.data(), u32(zn)), Z_BUF_ERROR);
+  EXPECT_GT(hlv_zheap.pos, arena.data());
+  EXPECT_EQ(std::count(arena.begin(), arena.end(), 0), std::ptrdiff_t(arena.size()));
+}
+
 TEST_F(Rom, OddChunkLengthsArePadded) {
   // Chunks of incompressible bytes have lengths of both parities.
   std::mt19937 rng(5);
@@ -167,6 +193,48 @@ TEST_F(Rom, StreamUnpackTakesOneCallMoreThanChunks) {
   EXPECT_EQ(D_80368AC0, nullptr);
   EXPECT_EQ(VxRomUnpack(dst, off, s), 40000u);  // finished: nothing more
   EXPECT_EQ(s->cursor, hlv_addr32(dst) + 40000);
+}
+
+TEST_F(Rom, DamagedStreamRecordsStopWithTheirAddress) {
+  const bytes data = pattern(40000, 9);  // 3 chunks
+  const u32 off = place(HLV_CART_BASE + 0x200, pack(data));
+  static u8 host_buf[2 * HLV_CHUNK];
+  struct damage {
+    const char* what;
+    void (*apply)(VxRomStream&);
+  };
+  const damage cases[] = {
+      {"buffer past the image's end", [](VxRomStream& s) { s.buf = 0x807FF000; }},
+      {"buffer in host memory", [](VxRomStream& s) { s.buf = hlv_addr32(host_buf); }},
+      {"half inside a half", [](VxRomStream& s) { s.half = 8; }},
+      {"waiting chunk above 16,000 bytes", [](VxRomStream& s) { s.waiting = 16001; }},
+      {"no waiting chunk", [](VxRomStream& s) { s.waiting = 0; }},
+      {"cursor past the output", [](VxRomStream& s) { s.cursor += 40004; }},
+      {"cursor in host memory", [](VxRomStream& s) { s.cursor = hlv_addr32(host_buf); }},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    SetUp();
+    VxRomStream* s = hlv_ptr32_as<VxRomStream>(0x80200000);
+    u8* dst = hlv_ptr32_as<u8>(0x80220000);
+    VxStreamInit(s, hlv_ptr32_as<u8>(0x80210000));
+    ASSERT_EQ(VxRomUnpack(dst, off, s), 40000u);
+    ASSERT_EQ(VxRomUnpack(dst, off, s), 40000u);  // one chunk inflated
+    d.apply(*s);
+    EXPECT_DEATH(VxRomUnpack(dst, off, s), "hlv: stream record 80200000 is damaged");
+  }
+}
+
+TEST_F(Rom, ADamagedDmaRingStops) {
+  const struct {
+    s32 last, busy;
+  } cases[] = {{32, 0}, {-1, 0}, {0, 33}, {0, -1}};
+  for (const auto& c : cases) {
+    D_80272D40 = c.last;
+    D_80272D44 = c.busy;
+    EXPECT_DEATH(VxRomDmaSlot(), "hlv: DMA ring at 80272D40 is damaged");
+    EXPECT_DEATH(VxRomWaitAll(), "hlv: DMA ring at 80272D40 is damaged");
+  }
 }
 
 // Damaged files: each stops with a report, and nothing is written past the

@@ -16,16 +16,11 @@
 #include "gamea/console/hlv_trace.h"
 #include "gamea/console/hlv_view.h"
 
+#include "child.h"
+
 using namespace HLV_NS;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST(Trace, LinesGoToTheFileWhenItIsClosed) {
   char tmpl[] = "/tmp/hlv_trace_XXXXXX";
@@ -39,12 +34,12 @@ TEST(Trace, LinesGoToTheFileWhenItIsClosed) {
   g_hlv.trace = keep.c_str();
   hlv_trace("swap", "%08X", 0x801B5000u);
   hlv_trace("gfx", "%s", "0123456789abcdef");
-  EXPECT_EQ(slurp(path), "previous run\n");  // the old trace stays until the run ends
+  EXPECT_EQ(file_text(path), "previous run\n");  // the old trace stays until the run ends
   const u32 r = hlv_frame();
   const std::string want = std::to_string(r) + " swap 801B5000\n" + std::to_string(r) + " gfx 0123456789abcdef\n";
-  EXPECT_EQ(slurp(path + ".tmp"), want);
+  EXPECT_EQ(file_text(path + ".tmp"), want);
   hlv_trace_close();
-  EXPECT_EQ(slurp(path), want);
+  EXPECT_EQ(file_text(path), want);
   EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
   g_hlv = {};
   std::system(("rm -rf " + dir).c_str());

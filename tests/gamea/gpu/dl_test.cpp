@@ -247,6 +247,39 @@ TEST_F(Dl, EndlessListsStopAtTheCommandCap) {
   EXPECT_TRUE(calls(OP_TRIS).empty());
 }
 
+TEST_F(Dl, LoopingListsStopAtTheirWorkBound) {
+  // Each round does one costly command (after a few cheap ones), a triangle,
+  // and jumps back: the walk ends on the costly command that reaches the
+  // bound, long before the command cap.
+  struct loop {
+    const char* what;
+    void (*body)(dlist&);
+    u32 work;  // work of one costly command
+    u32 bound;
+  };
+  const loop loops[] = {
+      {"a texture load of 1,024 rows of 256 words",
+       [](dlist& d) { d.timg(2, 1024, kData).tile(0, 0, 2, 256, 0).loadtile(0, 0, 0, 1023, 1023); }, 1024 * 256,
+       HLV_DL_TMEM_WORDS},
+      {"32 vertices", [](dlist& d) { d.vtx(kVerts, 32, 0); }, 32, HLV_DL_VERTICES},
+      {"a two-colour fill of 320 columns",
+       [](dlist& d) { d.othermode(CYC_FILL, 0).cimg(320, 0x400000).zimg(0x500000).fill(0x00010002).fillrect(0, 0, 319, 0); },
+       320, HLV_DL_COLUMNS},
+  };
+  for (const loop& l : loops) {
+    SCOPED_TRACE(l.what);
+    gpu_reset();
+    s_only = 0;  // count triangles without drawing them
+    dlist d(kDL);
+    l.body(d);
+    d.tri1(0, 1, 2).jump(kDL);
+    run(kDL);
+    const u32 rounds = (l.bound + l.work - 1) / l.work;
+    EXPECT_EQ(hlv_rcp_tri, rounds - 1);
+    g_calls.clear();
+  }
+}
+
 TEST_F(Dl, NineteenthNestedCallBecomesAJump) {
   // List i calls list i + 1, then marks geometry bit i and ends.
   for (u32 i = 0; i < 19; ++i) dlist(kDL + 0x100 * i).call(kDL + 0x100 * (i + 1)).geom_set(1u << i).end();

@@ -64,6 +64,8 @@ void gpu_reset() {
   s_tw_k = 1;
   s_replay = 0;
   s_tween_on = -1;
+  hlv_render_thread = 0;
+  s_hold_presents = 0;
   rdr_record_reset();
 }
 

@@ -7,11 +7,19 @@ namespace HLV_NS {
 std::vector<rdr_call> g_calls;
 std::atomic<s32> hlv_frames_shown{-1};
 s32 g_covers;
+s32 g_init_ok = 1;
+s32 g_overlay_drew;
+std::vector<u8> g_pixels;
+s32 g_px_w, g_px_h;
 static std::vector<bool> s_live;  // texture ids in use; [0] unused
 
 void rdr_record_reset() {
   g_calls.clear();
   g_covers = 0;
+  g_init_ok = 1;
+  g_overlay_drew = 0;
+  g_pixels.clear();
+  g_px_w = g_px_h = 0;
   s_live.assign(1, true);
 }
 
@@ -29,7 +37,10 @@ static rdr_call& add(rec_op op) {
   return c;
 }
 
-s32 rdr_init() { return 1; }
+s32 rdr_init() {
+  add(OP_INIT);
+  return g_init_ok;
+}
 void rdr_window() {}
 void rdr_frame_begin(f32 w, f32 h) {
   rdr_call& c = add(OP_FRAME_BEGIN);
@@ -71,10 +82,14 @@ void rdr_texture_free(s32 id) {
 }
 void rdr_frame_end() { add(OP_FRAME_END); }
 const u8* rdr_frame_pixels(s32* w, s32* h) {
-  *w = *h = 0;
-  return nullptr;
+  *w = g_px_w;
+  *h = g_px_h;
+  return g_pixels.empty() ? nullptr : g_pixels.data();
 }
-s32 rdr_overlay_present() { return 0; }
+s32 rdr_overlay_present() {
+  add(OP_OVERLAY);
+  return g_overlay_drew;
+}
 void rdr_vi(u32) {}
 s32 rdr_covers() { return g_covers; }
 s32 rdr_any_thread() { return 1; }

@@ -7,7 +7,7 @@
 
 namespace HLV_NS {
 
-enum rec_op { OP_FRAME_BEGIN, OP_TRIS, OP_RECT, OP_CLEAR_DEPTH, OP_TEXTURE, OP_TEXTURE_FREE, OP_FRAME_END };
+enum rec_op { OP_FRAME_BEGIN, OP_TRIS, OP_RECT, OP_CLEAR_DEPTH, OP_TEXTURE, OP_TEXTURE_FREE, OP_FRAME_END, OP_INIT, OP_OVERLAY };
 
 struct rdr_call {
   rec_op op;
@@ -23,6 +23,10 @@ struct rdr_call {
 
 extern std::vector<rdr_call> g_calls;
 extern s32 g_covers;  // what rdr_covers answers
+extern s32 g_init_ok;  // what rdr_init answers
+extern s32 g_overlay_drew;  // what rdr_overlay_present answers
+extern std::vector<u8> g_pixels;  // what rdr_frame_pixels gives (empty: none)
+extern s32 g_px_w, g_px_h;
 
 void rdr_record_reset();
 // The calls of one kind, in order.

@@ -174,7 +174,7 @@ TEST_F(Tri, FlatShadingTakesTheFirstColourAndKeepsEachAlpha) {
 }
 
 TEST_F(Tri, RecordingKeepsVerticesBoundsAndTheMirrorScissor) {
-  s_rec = 1;
+  s_rec = s_frame_open = 1;  // a frame being recorded
   s_scissor[0] = -10;  // cut to the frame
   s_scissor[2] = 200;
   det_pos();

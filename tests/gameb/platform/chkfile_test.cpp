@@ -4,8 +4,8 @@
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/files_lifted.h"
 #include "gameb/platform/shell.h"
-#include "gameb/platform/window.h"
 #include "gameb/render/render.h"
+#include "tests/gameb/platform/hold_escape.h"
 
 #include <cstring>
 
@@ -122,11 +122,7 @@ TEST_F(VxChkDeath, AMissingFileForReadIntoIsShownOnScreen) {
   EXPECT_EXIT(
       {
         DAT_10b73530 = present_recorder;
-        host_event escape{};  // already held: the message gives way at once
-        escape.type = HOST_EV_KEY;
-        escape.vk = 27;
-        escape.down = 1;
-        plat_deliver(&escape);
+        hold_escape();  // already held: the message gives way at once
         char buf[4];
         VxFileReadInto(buf, sizeof buf, "gone.bin", -1);
       },

@@ -124,6 +124,7 @@ TEST_F(VxConfig, DamagedCfgFilesGiveTheDefaultsAndAreKeptAside) {
   Bytes magic = good;
   magic[0] ^= 1;
   Bytes cut(good.begin(), good.end() - 1);
+  int kept = 0;  // a second damaged file does not replace the first one set aside
   for (const Bytes& bad : {v1, magic, cut}) {
     put(save / "vexmoor.cfg", bad);
     VxCtrlCfg back = sample_record();
@@ -131,7 +132,7 @@ TEST_F(VxConfig, DamagedCfgFilesGiveTheDefaultsAndAreKeptAside) {
     expect_same_carried(back, defaults);
     EXPECT_EQ(back.active, back.tables[0]);
     EXPECT_FALSE(std::filesystem::exists(save / "vexmoor.cfg"));
-    EXPECT_EQ(get(save / "vexmoor.cfg.bad"), bad);
+    EXPECT_EQ(get(save / ("vexmoor.cfg.bad" + (++kept > 1 ? std::to_string(kept) : ""))), bad);
   }
   VxCtrlCfg untouched = sample_record();
   EXPECT_EQ(VxCtrlCfgReadFile(&untouched, "Vexmoor.cfg"), 0);  // missing: the record stays

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "gameb/frontend/frontend.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/pod.h"
 #include "gameb/race/race.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
+#include "gameb/render/render.h"
 #include "host/host.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/fresh.h"
@@ -150,20 +152,43 @@ TEST(DataLift, StartUpLiftFillsTheGlobalsFromTheDevelopmentImage) {
   });
 }
 
+TEST(DataLift, DefaultBindingsComeFromTheImage) {
+  in_fresh_process({}, [] {
+    const VxDumpMapEntry* e = g_vxDumpMap;
+    while (e->native && e->native != g_VxCtrlDefaults) ++e;
+    ASSERT_NE(e->native, nullptr);
+    ASSERT_EQ(e->size, sizeof g_VxCtrlDefaults);
+    std::vector<uint8_t> img(VX_IMG_SIZE, 0);
+    uint8_t* tables = img.data() + (e->addr - VX_IMG_BASE);
+    for (size_t i = 0; i < sizeof g_VxCtrlDefaults; ++i) tables[i] = uint8_t(i * 7 + 1);
+    vx_data_lift_run(img.data());
+    VxCtrlCfg r;
+    VxCtrlCfgInit(&r);
+    EXPECT_EQ(memcmp(r.tables, tables, sizeof r.tables), 0);
+    EXPECT_NE(r.tables[3][27].code, 0);
+    EXPECT_EQ(r.active, r.tables[0]);
+  });
+}
+
 TEST(DataLift, StaticInitialisersRunInReleaseOrder) {
   in_fresh_process({{"VX_VCLOCK", nullptr}}, [] {
-    VxGbiRectG_A7514 = 800;
-    VxGbiRectG_A7518 = 600;
+    VxGbiRectG_A7514 = 801;
+    VxGbiRectG_A7518 = 601;
     vx_placeholder_reset();
     vx_data_initterm();
-    EXPECT_EQ(placeholder_calls(), (std::vector<std::string>{"VxFadeLatch", "THUNK_1001E1E0", "THUNK_1001E200", "THUNK_1001E220",
-                                               "THUNK_1001E250", "THUNK_1001E280", "THUNK_1001E2B0",
-                                               "VxUiFn1003E010", "VxUiFn1003E040", "VxWrap_100715E0"}));
+    EXPECT_EQ(placeholder_calls(), (std::vector<std::string>{"VxWrap_100715E0"}));
+    // The screen geometry, and the allowed cars 1 and 8 and tracks 0, 1, 2, 4 and 5.
+    EXPECT_EQ(VxGlClipMaxX, 801);
+    EXPECT_EQ(VxGlClipMaxY, 601);
+    EXPECT_EQ(std::vector<float>(g_aVxGbiViewport, g_aVxGbiViewport + 4), (std::vector<float>{400, 300, 400, 300}));
+    EXPECT_EQ(g_vxSeasonUnlock, (55u << 16) | 258u);
+    EXPECT_EQ(g_vxNewSeasonCars, 258);
+    EXPECT_EQ(g_vxNewSeasonTracks, 55);
     EXPECT_EQ(g_vxModelMgr.vtbl, &g_vxPodArcVtbl);  // the archive object was constructed
     EXPECT_EQ(g_VxCtrlCfg.width, 640);               // and the control configuration set up
     EXPECT_EQ(g_VxCtrlCfg.active, g_VxCtrlCfg.tables[0]);
-    EXPECT_EQ(g_scrW4, 800);
-    EXPECT_EQ(g_vxRaceCueBase, 600);
+    EXPECT_EQ(g_scrW4, 801);
+    EXPECT_EQ(g_vxRaceCueBase, 601);
     EXPECT_EQ(g_vx86Probed, 1);
     EXPECT_EQ(g_vxFrameTimer.period, 1193182 / 30);
   });

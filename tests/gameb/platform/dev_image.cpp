@@ -4,8 +4,16 @@
 #include <cstring>
 
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/fixup.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
+#include "gameb/platform/trackload.h"
+#include "gameb/race/tuning.h"
+#include "gameb/render/gbi.h"
+#include "gameb/render/tex.h"
+#include "gameb/scene/scene.h"
+#include "gameb/scene/scenedl.h"
+#include "gameb/scene/text.h"
 #include "host/host.h"
 #include "tests/gameb/platform/pe_fixture.h"
 #include "tests/gameb/platform/run.h"
@@ -44,7 +52,158 @@ std::vector<uint8_t> dev_image() {
   put(img, &g_vxFrameClockHz, uint64_t(46875000));
   put(img, &g_vxFlyStepDiv, 1000.0f);
   put(img, &g_vxRandomSeed, uint32_t(1));
+  put(img, &g_vxCarSubstep, 1.0f / 120.0f);
+  put(img, &g_vxCarSubstepEnd, 1.0f / 240.0f);
+  put(img, &g_vxCarRollWrap, 360.0f);
+  // Display lists: the FPS ring's size and refill mark, and the constants of
+  // the vertex pipeline and texture rectangles.
+  put(img, &g_VxFpsCountB, int32_t(16));
+  put(img, &g_VxFpsGateB, int32_t(-1));
+  const struct {
+    float* at;
+    float value;
+  } dl[] = {{&g_vxDlOne, 1.0f},     {&g_vxDlSubPx, 4.0f},   {&g_vxDlSubPxInv, 0.25f},      {&g_vxDlClipMin, 0.0f},
+            {&g_vxDlLightDiv, 128.0f}, {&g_vxDlGenO, 0.0f}, {&g_vxDlGenB, 0.25f},        {&g_vxDlAsinDiv, 3.14159265f},
+            {&g_vxDlLitMin, 0.0f},   {&g_vxDlLitMax, 255.0f}, {&g_vxDlRectK, 4.0f},       {&g_vxDlRectD, 2.0f}};
+  for (const auto& c : dl) put(img, c.at, c.value);
+  // Texture manager: resampling constants, bias scale, note texts, reflection texels.
+  const struct {
+    float* at;
+    float value;
+  } tex[] = {{&g_vxTexK0, 0.5f}, {&g_vxTexK1, -0.5f}, {&g_vxTexK2, 0.0f},       {&g_vxTexK3, 255.0f},
+             {&g_vxTexK4, 31.0f}, {&g_vxTexK5, 1.0f},  {&g_vxTexK6, 15.0f},     {&g_vxTexBiasScale, 1.0f}};
+  for (const auto& c : tex) put(img, c.at, c.value);
+  char oom[64] = "Out of texture memory";
+  put(img, g_aVxTexNoteOom, oom);
+  char sep[8] = "\n";
+  put(img, g_aVxNoteSep, sep);
+  uint8_t refl[2048];
+  for (int i = 0; i < 2048; ++i) refl[i] = uint8_t(i * 7);
+  put(img, g_0B94A8, refl);
+  // Race frame: cameras, the list's scale and base matrix, a sub-list that
+  // only ends, fog, fades and the switches.
+  float cam[38] = {};
+  put(img, g_aVxCamK, cam);
+  put(img, &g_VxK08F514, 2.0f);
+  put(img, &g_VxK08F518, 57.29578f);
+  put(img, &g_VxK08F51C, 1.0f);
+  put(img, &g_VxCamScale, 1.0f);
+  put(img, &g_vxClipSquareK, 1024.0f);
+  put(img, &g_vxDlScale, 4.0f);
+  const struct {
+    float* at;
+    float value;
+  } frame[] = {{&g_vxFlashK1, 200.0f}, {&g_vxFlashK2, 1.0f}, {&g_vxFogK3, 255.0f}, {&g_vxFogK4, 1024.0f}, {&g_vxFogK5, 0.0005f},
+               {&g_vxFogK6, 0.001f}, {&g_vxFogK7, 255.0f}, {&g_vxFadeK0, 0.0f}, {&g_vxFadeK1, 1.0f},
+               {&g_vxFadeK2, 0.0f}, {&g_vxFadeK3, -1.0f}};
+  for (const auto& c : frame) put(img, c.at, c.value);
+  const float flash[3] = {255.0f, 255.0f, 255.0f};
+  put(img, g_aVxFlashRgb, flash);
+  put(img, &g_vxMirrorSetting, int32_t(1));
+  put(img, &g_vxHudOn, int32_t(1));
+  const float ident[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  put(img, g_aVxBaseMtx, ident);
+  const uint32_t end[2] = {0xB8000000u, 0};
+  put(img, g_aVxSubLists[0], end);
+  // Loaders: the normal scale, the car folder, names, extension, magic and message.
+  put(img, &DAT_100773a0, 1.0f / 128.0f);
+  char car_dir[32] = "cars\\";
+  put(img, s_VxCarDir, car_dir);
+  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3"};
+  put(img, g_aVxCarModelName, names);
+  char ext[8] = ".bin";
+  put(img, s_VxCarExt, ext);
+  put(img, &g_vxCarMagic, uint32_t(0x43415231));
+  char bad[64] = "%s is not a car model file";
+  put(img, s_VxBadCarFile, bad);
+  // Tracks: track files, reflection files, format, extension, messages, scale constants.
+  char tracks[VX_TRACKS][VX_TRK_NAME] = {"track0.trk", "track1.trk", "track2.trk"};
+  put(img, g_aVxTrackFile, tracks);
+  char reflnames[VX_TRACKS][2][2][VX_TRK_NAME] = {{{"refl0a.pal", "refl0a.tex"}, {"refl0b.pal", "refl0b.tex"}}};
+  put(img, g_aVxTrackRefl, reflnames);
+  char ss[8] = "%s%s", txl[8] = ".txl";
+  put(img, g_szVxFmtSS, ss);
+  put(img, s_VxTrackTexExt, txl);
+  char large[64] = "track %d is %d bytes, more than %d", many[64] = "%d track objects, more than %d",
+       header[64] = "track header size %d, not %d";
+  put(img, s_VxTrackTooLarge, large);
+  put(img, s_VxTrackTooMany, many);
+  put(img, s_VxTrackBadHeader, header);
+  put(img, &DAT_10077524, 1.0f);
+  put(img, &DAT_10077528, 1.0f);
+  // Liveries: pictures in C:\CARS, the ninth character the shading mask's "d".
+  char fmt[64] = "C:\\CARS\\%s";
+  put(img, g_aVxLiveryPathFmt, fmt);
+  char damage[64] = "C:\\CARS\\damage%d.bmp";
+  put(img, g_aVxDamagePathFmt, damage);
+  put(img, &g_vxLiveryDamageOn, int32_t(1));
+  put(img, &g_vxLightK0, 0.0f);
+  put(img, &g_vxLightK1, -127.0f);
+  // Ground shadows: the square's map, full strength, texture 1, quad shadows off.
+  put(img, &g_vxShadowK1, 512.0f);
+  put(img, &g_vxShadowK2, 512.0f);
+  put(img, &g_vxShadowK3, 0.5f);
+  put(img, &g_vxShadowK4, 1.0f);
+  put(img, &g_vxShadowStrengthK, 255.0f);
+  put(img, &g_vxShadowTex, uint32_t(1));
+  char vtxmsg[64] = "Too many vertices in one load";
+  put(img, s_VxShadowVtxMsg, vtxmsg);
+  // Scene list: smooth shading on; scaled instances kept within +-32000.
+  put(img, &g_vxSmoothShadeOn, int32_t(1));
+  put(img, &g_vxSceneK1, 32000.0f);
+  put(img, &g_vxSceneK2, -32000.0f);
+  put(img, &g_vxSceneK3, 32000.0f);
+  put(img, &g_vxSceneK4, -32000.0f);
+  put(img, &g_vxShadowLift, 0.05f);
+  put(img, &g_vxMarkHalfW, 0.15f);
+  put(img, &g_vxMarkDrop, 0.02f);
+  put(img, &g_vxMarkMergeSq, 0.25f);
+  put(img, &g_vxMarkTex, uint32_t(2));
+  const int32_t mark_wheel[4] = {0, 2, 1, 3};  // the slots' wheel records
+  put(img, g_aVxMarkWheel, mark_wheel);
+  // Animations: the fixed-point scale, the B scale and the ping-pong share;
+  // the recolour tables stay zero (nothing matches).
+  put(img, &g_VxK08F52C, 4096.0f);
+  put(img, &g_VxK08F530, 1.0f);
+  put(img, &g_VxK08F534, 0.5f);
+  // Visibility: cells of 32 units, bands of 64 units, cars from 1 unit ahead.
+  put(img, &g_VxVisCellRecip, 1.0f / 32.0f);
+  put(img, &g_VxVisRangeRecip, 1.0f / 64.0f);
+  put(img, &g_VxVisAheadMin, 1.0f);
+  put(img, &g_VxVisEyeScale, 100.0f);
+  put(img, &g_VxVisVelScale, 10.0f);
+  const float light[3] = {0.0f, 0.6f, 0.8f};
+  put(img, g_VxVisLightDefault, light);
+  uint8_t tmpl[24] = {0x60, 0x60, 0x60, 0, 0x60, 0x60, 0x60, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+  put(img, g_VxVisLightTemplate, tmpl);
+  // Race text: codes from '!' take cells 0..53 in turn; glyphs are 20 texels
+  // wide in the large face and 10 in the small one; ramps are distinct bytes.
+  uint8_t cls[96] = {};
+  for (int i = 0; i < 95; ++i) cls[i] = uint8_t(i % 54);
+  put(img, g_aVxFontClass, cls);
+  int32_t offl[56], offs[56];
+  for (int n = 0; n < 56; ++n) offl[n] = n * 20, offs[n] = n * 10;
+  put(img, g_aVxFontOffLarge, offl);
+  put(img, g_aVxFontOffSmall, offs);
+  uint8_t ramp[640];
+  uint8_t* ramps[4] = {g_aVxFontRampLargeA, g_aVxFontRampLargeB, g_aVxFontRampSmallA, g_aVxFontRampSmallB};
+  for (int k = 0; k < 4; ++k) {
+    memset(ramp, 0x10 * (k + 1), sizeof ramp);
+    put(img, ramps[k], ramp);
+  }
+  const float pfx[11] = {1.0f / 65025.0f, 0.01f, -3.0f, 0.5f, 40.0f, 1.0f, 1.5f, 1.0f, 2.0f, 1.0f, 256.0f};
+  float* pfx_at[11] = {&g_vxPfxRecip, &g_vxPfxCell, &g_vxLightRate, &g_vxLightEnd, &g_vxWxLimit, &g_vxWxLimitK,
+                       &g_vxSnowFall, &g_vxSnowJitter, &g_vxSnowJK, &g_vxSnowJK2, &g_vxWxScale};
+  for (int k = 0; k < 11; ++k) put(img, pfx_at[k], pfx[k]);
   return img;
+}
+
+void dev_image_lift_once() {
+  static const bool lifted = [] {
+    vx_data_lift_run(dev_image().data());
+    return true;
+  }();
+  (void)lifted;
 }
 
 std::vector<uint8_t> dev_library(const std::vector<uint8_t>& image) {
@@ -69,6 +228,12 @@ void write_dev_disc(const std::string& dir) {
   put32(pod, 4, 500);
   put32(pod, 12, 16);  // no members; the directory is empty, right after the header
   write_file(dir + "/Vexmoor.pod", pod.data(), pod.size());
+  // The start-up and loading images: 256 x 256 black pixels.
+  Bytes img(12 + 256 * 256 * 2, 0);
+  put32(img, 0, 256);
+  put32(img, 4, 256);
+  write_file(dir + "/splash.img", img.data(), img.size());
+  write_file(dir + "/loading.img", img.data(), img.size());
 }
 
 DevDisc::DevDisc() : dir(make_temp_dir()) {

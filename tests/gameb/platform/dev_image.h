@@ -11,8 +11,12 @@
 //   screen 640 x 480, application-continue word 0 (the run state ends the
 //   main loop at once), error boxes {fatal 1, string id 1..9}, game clock
 //   first-call word 1 and steps {34, 33, 33}, frame clock 46,875,000 Hz,
-//   step divisor 1000, random seed 1.
+//   step divisor 1000, random seed 1, the car physics' substep length 1/120 s
+//   with its end threshold 1/240 s and the roll wrap step 360.
 std::vector<uint8_t> dev_image();
+
+// Lifts the development image into the data once per process.
+void dev_image_lift_once();
 
 // The library file of VX_LIB_SIZE bytes whose runs hold the image.
 std::vector<uint8_t> dev_library(const std::vector<uint8_t>& image);

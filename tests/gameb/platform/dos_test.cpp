@@ -46,9 +46,15 @@ TEST(VxDos, Wildcards) {
   } cases[] = {
       {"*.c?g", "Setup.CFG", 1}, {"*", "", 1},          {"a*b*c", "aXbYc", 1}, {"a*b", "ab", 1},
       {"a?c", "ac", 0},          {"*.txt", "a.txt.bak", 0}, {"", "", 1},     {"?", "", 0},
-      {"*a", "bbba", 1},         {"TRACK??.*", "track01.bin", 1},
+      {"*a", "bbba", 1},         {"TRACK??.*", "track01.bin", 1}, {"*a*", "ba", 1}, {"a*", "", 0},
+      {"**", "", 1},             {"*?", "", 0},             {"*b?d", "abxbcd", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(wild(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  // Many stars against a long name that does not match end in time.
+  std::string stars;
+  for (int i = 0; i < 100; ++i) stars += "*a";
+  EXPECT_EQ(wild((stars + "x").c_str(), std::string(250, 'a').c_str()), 0);
+  EXPECT_EQ(wild(stars.c_str(), std::string(250, 'a').c_str()), 1);
 }
 
 class VxDosFolders : public VxFolders {
@@ -139,14 +145,80 @@ TEST_F(VxDosFolders, NewFilesReplaceTheOldOnlyWhenComplete) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(save), {}), 1) << "no temporary left";
 }
 
-TEST_F(VxDosFolders, KeepAsideMovesOnlySaveFiles) {
-  put(save / "autosave.vxf", std::string("bad"));
-  vx_keep_aside("AutoSave.vxf");
-  EXPECT_FALSE(std::filesystem::exists(save / "autosave.vxf"));
-  EXPECT_EQ(text(save / "autosave.vxf.bad"), "bad");
+TEST_F(VxDosFolders, KeepAsideKeepsEveryCopyAndMovesOnlySaveFiles) {
+  testing::internal::CaptureStderr();
+  for (const char* copy : {"first", "second", "third"}) {
+    put(save / "autosave.vxf", std::string(copy));
+    vx_keep_aside("AutoSave.vxf", "its checksum is wrong");
+    EXPECT_FALSE(std::filesystem::exists(save / "autosave.vxf"));
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text(save / "autosave.vxf.bad"), "first");
+  EXPECT_EQ(text(save / "autosave.vxf.bad2"), "second");
+  EXPECT_EQ(text(save / "autosave.vxf.bad3"), "third");
+  EXPECT_NE(err.find("autosave.vxf is damaged (its checksum is wrong); kept as "), std::string::npos) << err;
+  EXPECT_NE(err.find("autosave.vxf.bad3"), std::string::npos) << err;
   put(cd / "AutoSave.vxf", std::string("disc"));
-  vx_keep_aside("AutoSave.vxf");
+  vx_keep_aside("AutoSave.vxf", "x");
   EXPECT_EQ(text(cd / "AutoSave.vxf"), "disc");
+}
+
+// A path under folder, after resolving links and dots.
+static bool inside(const std::filesystem::path& p, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::string a = std::filesystem::weakly_canonical(p, ec).string();
+  std::string b = std::filesystem::weakly_canonical(folder, ec).string() + "/";
+  return a.compare(0, b.size(), b) == 0 || a + "/" == b;
+}
+
+TEST_F(VxDosFolders, HostilePathsStayInTheDiscAndSaveFolders) {
+  put(root / "secret.txt", std::string("secret"));
+  put(root / "disc2" / "secret.txt", std::string("secret"));
+  put(cd / "Data" / "track.dat", std::string("disc"));
+  const std::string long_name(300, 'n');
+  const std::string deep = [] {
+    std::string d;
+    for (int i = 0; i < 200; ++i) d += "..\\";
+    return d + "secret.txt";
+  }();
+  const std::string paths[] = {
+      "..\\..\\secret.txt", "C:\\..\\..\\secret.txt", "D:\\..\\secret.txt",
+      "C:\\VEXMOOR\\..\\..\\..\\secret.txt", "/../secret.txt", "..//..\\/secret.txt",
+      "D:/../../disc2/secret.txt", "..\\disc2\\secret.txt", "E:\\secret.txt", "Z:secret.txt",
+      "\\\\server\\share\\secret.txt", "C:/etc/passwd", "/etc/passwd", "D:\\Data\\..\\..\\..\\secret.txt",
+      "C:\\VEXMOOR\\" + long_name, "D:\\" + long_name + "\\x", deep, "C:\\a:b\\..\\..\\secret.txt",
+      "D:\\...\\secret.txt", "D:\\.\\Data\\.\\track.dat", "c:\\vexmoor\\DATA/TRACK.DAT", "D:", "C:",
+  };
+  EXPECT_EQ(host("c:\\vexmoor\\DATA/TRACK.DAT"), (cd / "Data" / "track.dat").string()) << "a plain path resolves";
+  for (const std::string& dos : paths) {
+    std::string found = host(dos.c_str());
+    if (!found.empty()) {
+      EXPECT_TRUE(inside(found, cd) || inside(found, save)) << dos << " -> " << found;
+    }
+    std::string made = host_new(dos.c_str());
+    if (!made.empty()) {
+      EXPECT_EQ(std::filesystem::path(made).parent_path(), save) << dos << " -> " << made;
+      std::string name = std::filesystem::path(made).filename().string();
+      EXPECT_TRUE(name != "." && name != ".." && name.find('/') == std::string::npos) << dos << " -> " << made;
+    }
+    if (FILE* f = vx_fopen(dos.c_str(), "rb")) {
+      char buf[8] = {};
+      EXPECT_NE(fread(buf, 1, 6, f) == 6 ? std::string(buf) : std::string(), "secret") << dos;
+      fclose(f);
+    }
+    if (FILE* f = vx_fopen(dos.c_str(), "ab")) {
+      fputs("written", f);
+      fclose(f);
+    }
+  }
+  EXPECT_EQ(text(root / "secret.txt"), "secret");
+  EXPECT_EQ(text(root / "disc2" / "secret.txt"), "secret");
+  EXPECT_EQ(text(cd / "Data" / "track.dat"), "disc") << "writes go to the save folder";
+  std::set<std::string> top;
+  for (const auto& e : std::filesystem::directory_iterator(root)) top.insert(e.path().filename().string());
+  EXPECT_EQ(top, (std::set<std::string>{"disc", "disc2", "save", "secret.txt"}));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(save))
+    EXPECT_EQ(e.path().parent_path(), save) << "saves are flat: " << e.path();
 }
 
 using Found = std::set<std::tuple<std::string, uint32_t, uint32_t>>;

@@ -93,6 +93,7 @@ TEST_F(VxSeason, ChangedBlocksAreRefusedAndKeptAsideChangedTrailersAccepted) {
     const char* what;
     size_t at;
   } cases[] = {{"block byte", 8 + 100}, {"block byte past 332", 8 + 400}, {"checksum", 5}, {"magic", 0}};
+  int kept = 0;  // each refused file is kept beside the earlier ones
   for (const Case& c : cases) {
     Bytes bad = good;
     bad[c.at] ^= 1;
@@ -100,9 +101,11 @@ TEST_F(VxSeason, ChangedBlocksAreRefusedAndKeptAsideChangedTrailersAccepted) {
     memset(block, 0, sizeof block);
     EXPECT_EQ(VxSeasonLoad(1, 0x100), 0) << c.what;  // the argument's low byte decides
     EXPECT_EQ(block[0].round, 0) << c.what;
-    EXPECT_EQ(get(save / "save_season1.vxf.bad"), bad) << c.what;
+    std::string aside = "save_season1.vxf.bad" + (++kept > 1 ? std::to_string(kept) : "");
+    EXPECT_EQ(get(save / aside), bad) << c.what;
     put(season_file(), bad);
     EXPECT_EQ(VxSeasonLoad(4, 1), 1) << c.what;
+    ++kept;  // kept aside again
   }
   put(season_file(), Bytes(good.begin(), good.begin() + 300));
   EXPECT_EQ(VxSeasonLoad(1, 0), 0);

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gameb/frontend/frontend.h"
 #include "gameb/net/net.h"
+#include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/kernel.h"
@@ -23,6 +25,7 @@
 #include "gameb/render/render.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/fresh.h"
+#include "tests/gameb/platform/hold_escape.h"
 #include "tests/gameb/platform/placeholder_calls.h"
 
 using namespace VX_NS;
@@ -84,13 +87,15 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(steps, 2);
       EXPECT_EQ(g_vxAppFrames, 2u);
       EXPECT_EQ(VxGbiRectG_A7514, 800);  // the race resolution
+      int32_t rw = 0, rh = 0;
+      vxr_target(&rw, &rh);
+      EXPECT_EQ(rw, 800);  // the display opened at it
+      EXPECT_EQ(rh, 600);
       std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"plat_app_frame", "VxGlInstall", "VxTexInit",
-                                 "vx_dl_clip_reset", "VxFlagInit_1002B950", "VxImgShowFullScreen",
-                                 "VxLiveryLoadDamage", "Ctl71FC0_fn", "FUN_100703d0", "VxSfxBankLoad",
-                                 "VxCtlNameInit", "plat_app_frame", "VxSndBankFree", "plat_app_frame",
-                                 "vx_gfx_open", "FUN_1001dfb0", "VxTexInit", "vx_dl_clip_reset",
-                                 "VxImgShowFullScreen", "VxGlRaceStart", "plat_app_frame", "plat_app_frame"}));
+      EXPECT_TRUE(in_order(got, {"plat_app_frame", "Ctl71FC0_fn", "VxSub100770C0",
+                                 "VxSfxBankLoad", "VxCtlNameInit", "plat_app_frame", "VxSndBankFree",
+                                 "plat_app_frame", "VxGlRaceStart", "plat_app_frame", "plat_app_frame"}));
+      EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_EQ(vx_placeholder_count("VxCdTrackPlay"), c.music);
       EXPECT_EQ(vx_placeholder_count("VxUiVolumeApply"), c.music);
       EXPECT_EQ(vx_placeholder_count("VxSndDevOpen"), c.sfx);
@@ -216,18 +221,29 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
   in_fresh_process({}, [] {
     VxGbiRectG_A7514 = 640;
     VxGbiRectG_A7518 = 480;
+    static int32_t lap = 5;
+    g_aVxVarsPause[0] = {&lap, 4};  // the pause list names one race variable
     vx_placeholder_reset();
     EXPECT_EQ(VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0), 0);
     EXPECT_EQ(g_VxX06909B4, 1);
     EXPECT_EQ(g_vxRaceRules[0], 1);
-    EXPECT_TRUE(in_order(calls(), {"VxWrap_10067980", "VxCdPause", "VxSndBankMute", "VxSndTableClear"}));
+    EXPECT_TRUE(in_order(calls(), {"VxCdPause", "VxSndBankMute", "VxSndTableClear"}));
     EXPECT_EQ(vx_placeholder_count("VxRaceClockReset"), 0);
+    lap = 9;
+    VxWrap_100679A0();
+    EXPECT_EQ(lap, 5) << "the focus loss saved the pause list";
+    lap = 7;
     vx_placeholder_reset();
     VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);  // already paused: nothing saved again
-    EXPECT_EQ(vx_placeholder_count("VxWrap_10067980"), 0);
+    EXPECT_EQ(vx_placeholder_count("VxCdPause"), 0);
+    VxWrap_100679A0();
+    EXPECT_EQ(lap, 5);
+    s_st.depth_mode = 0;
     VxWndProc(nullptr, WM_ACTIVATEAPP, 1, 0);
     EXPECT_EQ(g_vxRaceRules[0], 2);
-    EXPECT_TRUE(in_order(calls(), {"vx_gfx_open", "FUN_1001dfb0", "VxRaceClockReset"}));
+    EXPECT_EQ(s_w, 640);               // the display opened again
+    EXPECT_EQ(s_st.depth_mode, 2u);    // with the default state
+    EXPECT_TRUE(in_order(calls(), {"VxRaceClockReset"}));
     vx_placeholder_reset();
     VxWndProc(nullptr, WM_ACTIVATEAPP, 1, 0);  // restored already: only the race clock
     EXPECT_EQ(calls(), (std::vector<std::string>{"VxRaceClockReset"}));
@@ -290,7 +306,6 @@ TEST(Shell, WindowEarStartupWorksOnce) {
     EXPECT_EQ(VxWindowEarStartup(nullptr), 1);
     EXPECT_EQ(VxWindowEarStartup(nullptr), 1);
     EXPECT_EQ(vx_placeholder_count("VxEarLoad"), 1);
-    EXPECT_EQ(vx_placeholder_count("vx_ear_InitializeEar"), 1);
   });
 }
 
@@ -341,12 +356,12 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     ASSERT_NE(g_vx18AA0A0, 0u);
     vx_placeholder_reset();
     VxSessionReinitVideo();
-    EXPECT_TRUE(in_order(calls(), {"VxSndBankFree", "VxExt_10079550", "FUN_1006a330", "VxNetReset", "FUN_1005a420"}));
+    EXPECT_TRUE(in_order(calls(), {"VxSndBankFree", "VxExt_10079550", "FUN_1006a330", "VxNetReset"}));
     EXPECT_EQ(access(saved.c_str(), F_OK), 0);  // the changed resolution was saved
     remove(saved.c_str());
     EXPECT_EQ(g_AC300, 1);
     EXPECT_EQ(g_nAppState, 4);
-    EXPECT_EQ(g_vx18AA0A0, 0u);
+    EXPECT_NE(g_vx18AA0A0, 0u) << "the texture set-up of the new mode made the queue's lock again";
     EXPECT_EQ(VxGbiRectG_A7514, 640);
     g_aVxRaceCfgKeep[0] = 1024;
     g_vxRaceNet = 0;
@@ -364,8 +379,7 @@ TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
         g_plat_log = 1;
         VxExt_10038F30(3);
       },
-      3, "placeholder VxRaceDriverReset.*placeholder VxDInputShutdown.*placeholder FUN_10035660.*"
-         "placeholder FUN_1005a6a0");
+      3, "placeholder VxRaceDriverReset.*placeholder VxDInputShutdown.*placeholder FUN_10035660");
 }
 
 TEST(Shell, TimeFormat) {
@@ -397,6 +411,70 @@ TEST(Shell, SmallServices) {
   for (auto f : {VxThunk5C440, VxNop_1002E32F, VxNop_1002E334, VxX1002C2C0}) EXPECT_EQ(f(1234), 1234);
   VxArm_100378A0();
   EXPECT_EQ(g_vxMenuHookArm, 1);
+}
+
+TEST(Shell, RaceVariableListsCopyInListOrder) {
+  int32_t a = 1;
+  uint8_t b[5] = {2, 3, 4, 5, 6};
+  double c = 7.5;
+  const VxVarEntry list[] = {{&a, 4}, {b, 5}, {&c, 8}, {nullptr, 99}};
+  uint8_t area[28800 + 32];
+  memset(area, 0xEE, sizeof area);
+  VxVarSave(list, area + 28800, 17);
+  EXPECT_EQ(memcmp(area + 28800 + 4, b, 5), 0);
+  EXPECT_EQ(area[28800 + 17], 0xEE) << "nothing past the list";
+  a = 0;
+  memset(b, 0, sizeof b);
+  c = 0;
+  VxVarLoad(list, area + 28800);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b[4], 6);
+  EXPECT_EQ(c, 7.5);
+  // The last-lap wrappers work 28,800 bytes into a model slot's area.
+  g_aVxVarsLastLap[0] = {&a, 4};
+  a = 42;
+  VxWrap_10067940(area);
+  a = 0;
+  VxWrap_10067960(area);
+  EXPECT_EQ(a, 42);
+  g_aVxVarsLastLap[0] = {};
+}
+
+// The fatal message's present hook: what the screen would show.
+void show_fatal(VxGbiCmd*) { fprintf(stderr, "shown: %s\n", g_VxLogArg); }
+
+TEST(Shell, ARaceVariableListLargerThanItsRoomIsFatalAndStopsBeforeIt) {
+  expect_fatal(
+      {},
+      [] {
+        DAT_10b73530 = show_fatal;
+        hold_escape();  // already held: the message gives way at once
+        static int32_t a = 0x01020304;
+        static uint8_t b[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+        static const VxVarEntry list[] = {{&a, 4}, {b, 8}, {nullptr, 0}};
+        static uint8_t room[6];  // the sanitizer sees a write past it
+        VxVarSave(list, room, sizeof room);
+      },
+      "shown: VAR SAVE OVERFLOW \\(6 avail, 12 used\\)");
+}
+
+TEST(Shell, NetworkUpdateAppliesWhatTheNetworkThreadLeft) {
+  in_fresh_process({}, [] {
+    g_hVxNetUpdate = vx_os_mutex(0);
+    vx_placeholder_reset();
+    FUN_10006460();  // nothing pending
+    EXPECT_EQ(vx_placeholder_count("VxSub10072AF0"), 0);
+    g_vxNetPendingSfx = 21;
+    g_vxNetPendingState = 5;
+    g_vxNetPendingStateSet = 1;
+    FUN_10006460();
+    EXPECT_EQ(vx_placeholder_count("VxSub10072AF0"), 1);
+    EXPECT_EQ(g_vxNetPendingSfx, -1);
+    EXPECT_EQ(g_state, 5);
+    EXPECT_EQ(g_vxRacePhase, 3);
+    EXPECT_EQ(g_vxNetPendingStateSet, 0);
+    EXPECT_EQ(vx_os_wait(g_hVxNetUpdate, 0), 0u) << "the mutex was released";
+  });
 }
 
 }  // namespace

@@ -84,18 +84,22 @@ TEST(FrameClock, FixedStepsAndFreeRunning) {
 TEST(Display, ResolutionChoice) {
   VxGbiRectG_A7514 = 640;
   VxGbiRectG_A7518 = 480;
-  vx_placeholder_reset();
+  // A known mode opens the display, any mode applies the default state.
+  s_st.depth_mode = 0;
   EXPECT_EQ(VxGlideResSet(856, 480), 1);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"vx_gfx_open", "FUN_1001dfb0"}));
+  EXPECT_EQ(s_w, 856);
+  EXPECT_EQ(s_st.depth_mode, 2u);
   EXPECT_EQ(g_scrW4, 856);
-  vx_placeholder_reset();
+  s_st.depth_mode = 0;
   EXPECT_EQ(VxGlideResSet(700, 500), 1);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_1001dfb0"}));
+  EXPECT_EQ(s_w, 856);
+  EXPECT_EQ(s_st.depth_mode, 2u);
   EXPECT_EQ(VxGbiRectG_A7514, 700);
   EXPECT_EQ(g_vxRaceCueBase, 500);
-  vx_placeholder_reset();
+  s_st.depth_mode = 0;
   EXPECT_EQ(VxGlideResSet(700, 500), 1);  // unchanged: only the default state
-  EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_1001dfb0"}));
+  EXPECT_EQ(s_w, 856);
+  EXPECT_EQ(s_st.depth_mode, 2u);
 }
 
 std::vector<std::string> g_hooks;
@@ -112,21 +116,33 @@ TEST(Display, RenderModeStartStopsTheActiveModeFirst) {
     DAT_10b7352c = stop_hook;
     g_18ED1E8 = tex_shutdown;
     vx_placeholder_reset();
+    uint8_t vertices[64];
+    g_pVxVtxOutBase = vertices;
+    g_pVxVtxOut = vertices + 40;
+    g_vxVtxOutCount = 5;
+    DAT_10b73530 = nullptr;
     VxRenderModeStart(3, 1024, 768, 16, 60);
     EXPECT_EQ(g_hooks, (std::vector<std::string>{"stop 3 1024x768", "texture shutdown"}));
-    EXPECT_EQ(calls(), (std::vector<std::string>{"vx_gfx_open", "FUN_1001dfb0", "VxTexInit", "vx_dl_clip_reset",
-                                                 "VxFlagInit_1002B950"}));
+    EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
+    EXPECT_EQ(DAT_10b73530, VxFramePresent) << "the render-mode start hook ran";
+    EXPECT_EQ(g_pVxVtxOut, vertices) << "the vertex output starts again";
+    EXPECT_EQ(g_vxVtxOutCount, 0);
     EXPECT_EQ(g_vxRenderMode, 3);
     EXPECT_EQ(VxGbiRectG_A7514, 1024);
+    EXPECT_EQ(s_w, 1024);  // the display opened at the new size
   });
 }
 
 TEST(Display, RenderModeRestartInstallsTheDriverFirst) {
   in_fresh_process({}, [] {
     vx_placeholder_reset();
+    VxGlFlipHook = nullptr;
+    DAT_10b73530 = nullptr;
+    g_18ED1E8 = nullptr;
     VxRenderModeRestart(3);
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"VxGlInstall", "VxTexInit", "vx_dl_clip_reset", "VxFlagInit_1002B950"}));
+    EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
+    EXPECT_EQ(VxGlFlipHook, VxGlideFlipWait) << "the driver was installed";
+    EXPECT_EQ(DAT_10b73530, VxFramePresent) << "the render-mode start hook ran";
   });
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "gameb/platform/input.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
 #include "tests/gameb/platform/fresh.h"
@@ -193,7 +194,7 @@ TEST(Window, KeysOutsideTheTablesStillPost) {
 TEST(Window, CharPointerAndFocusEvents) {
   in_fresh_process({{"VX_SCRIPT", nullptr}}, [] {
     VxOsWindow* w = main_window();
-    vx_placeholder_reset();
+    int32_t seq = plat_pointer_seq;
     host_event ch{HOST_EV_CHAR, 0, 0, 0, 'z', 0, 0, 0};
     host_event mouse{HOST_EV_MOUSE, 0, 0, 0, 0, 100, 50, 1};
     host_event blur{HOST_EV_FOCUS, 0, 0, 0, 0, 0, 0, 0};
@@ -202,8 +203,7 @@ TEST(Window, CharPointerAndFocusEvents) {
     EXPECT_EQ(vx_os_active_window(), nullptr);
     plat_deliver(&focus);
     EXPECT_EQ(vx_os_active_window(), w);
-    EXPECT_EQ(vx_placeholder_count("plat_mouse_button"), 1);
-    EXPECT_EQ(vx_placeholder_count("plat_mouse_abs"), 1);
+    EXPECT_EQ(plat_pointer_seq - seq, 2) << "the pointer moved and was pressed";
     std::vector<VxOsMessage> got = take_all();
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0].message, uint32_t(WM_CHAR));

@@ -255,6 +255,26 @@ TEST_F(gpu_test, TopLeftOriginAndScissors) {
       ASSERT_TRUE(bgra_near(px_at(px, 8, x, y), {x / 255.0f, y / 255.0f, 0, 1}, 0)) << x << "," << y;
 }
 
+// On a 4-sample target a scissor keeps whole pixels: none of the samples of
+// the pixels before its left and top edges are drawn.
+TEST_F(gpu_test, MultisampleScissorKeepsWholePixels) {
+  gpu_render_pipeline_desc d;
+  d.sample_count = 4;
+  gpu_render_pipeline* solid = pipeline(d);
+  gpu_texture* ms = target(8, 8, gpu_pixel_format::bgra8_unorm, 4);
+  gpu_texture* out = target(8, 8);
+  const rgba red = {1, 0, 0, 1}, black = {0, 0, 0, 1};
+  pass(ms, nullptr, black, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, solid);
+    gpu_render_set_scissor(e, {2, 3, 4, 2});
+    full(e, red);
+  }, out);
+  const std::vector<uint8_t> px = read(out);
+  for (uint32_t y = 0; y < 8; y++)
+    for (uint32_t x = 0; x < 8; x++)
+      ASSERT_TRUE(bgra_near(px_at(px, 8, x, y), x >= 2 && x < 6 && y >= 3 && y < 5 ? red : black)) << x << "," << y;
+}
+
 // A 4-sample pass resolves with smooth edges and keeps its samples, so a
 // second pass that loads them adds to the same picture.
 TEST_F(gpu_test, MultisampleResolveAndContinuation) {

@@ -1,0 +1,40 @@
+// Car select, the paint-car select and the results screen: their state.
+#pragma once
+
+#include "gamea/console/hlv.h"
+
+HLV_BEGIN
+
+#define D_8028AE08 HLV_GLOBAL(HLV_NS::s32, 0x8028AE08, 0x8028AE08)  // car kinds in the table
+#define D_80272238 HLV_GLOBAL(HLV_NS::s32, 0x80272238, 0x80272238)  // initialised
+#define D_803162B0 (&HLV_GLOBAL(HLV_NS::s32, 0x803162B0, 0x803162B0))  // per player: phase 0..6
+#define D_80316278 (&HLV_GLOBAL(HLV_NS::s32, 0x80316278, 0x80316278))  // value of the option
+#define D_80316280 (&HLV_GLOBAL(HLV_NS::s32, 0x80316280, 0x80316280))  // previous value
+#define D_80316288 (&HLV_GLOBAL(HLV_NS::s32, 0x80316288, 0x80316288))  // values of the option
+#define D_80316270 (&HLV_GLOBAL(HLV_NS::u32, 0x80316270, 0x80316270))  // option list
+#define D_80316290 (&HLV_GLOBAL(HLV_NS::u32, 0x80316290, 0x80316290))  // label (host text index)
+#define D_80316258 (&HLV_GLOBAL(HLV_NS::s32, 0x80316258, 0x80316258))  // model slot shown
+#define D_80316260 (&HLV_GLOBAL(HLV_NS::f32, 0x80316260, 0x80316260))  // slide
+#define D_80316268 (&HLV_GLOBAL(HLV_NS::f32, 0x80316268, 0x80316268))  // turntable angle
+#define D_803162AC HLV_GLOBAL(HLV_NS::s32, 0x803162AC, 0x803162AC)  // title frames left
+#define D_80316298 HLV_GLOBAL(HLV_NS::s32, 0x80316298, 0x80316298)  // leaving: 1 forward, 0 back, -1 not
+#define D_80316314 HLV_GLOBAL(HLV_NS::s32, 0x80316314, 0x80316314)  // results page
+#define D_80316310 HLV_GLOBAL(HLV_NS::s32, 0x80316310, 0x80316310)  // season race counted
+#define D_803162FC HLV_GLOBAL(HLV_NS::s32, 0x803162FC, 0x803162FC)  // season on entry
+#define D_80316300 HLV_GLOBAL(HLV_NS::s32, 0x80316300, 0x80316300)  // round on entry
+#define D_80316304 HLV_GLOBAL(HLV_NS::s32, 0x80316304, 0x80316304)  // year on entry
+#define D_80316308 HLV_GLOBAL(HLV_NS::s32, 0x80316308, 0x80316308)  // course on entry
+#define D_8031630C HLV_GLOBAL(HLV_NS::s32, 0x8031630C, 0x8031630C)  // weather on entry
+
+enum : u32 {
+  VX_LIST_HANDLING = 0x802720B4, VX_LIST_TRANSMISSION = 0x802720F0, VX_LIST_TYRES = 0x8027213C,
+  VX_LIST_SUSPENSION = 0x8027218C, VX_LIST_DECAL = 0x802721DC,
+  VX_COUNT_DECAL = 0x802721EC,
+};
+
+enum : s32 { VX_PHASE_CAR = 0, VX_PHASE_DECAL = 5, VX_PHASE_READY = 6, VX_RESULT_PAGES_END = 4 };
+
+// Non-zero when the car kind may be chosen.
+s32 VxCarSelectable(s32 kind);
+
+HLV_END

@@ -1,0 +1,149 @@
+// Car select and the results screen run frame by frame in check mode on
+// synthetic option lists: the car and tuning rows, the kind search, and the
+// results pages after a synthetic season race.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "gamea/console/hlv_boot.h"
+#include "gamea/console/hlv_pad.h"
+#include "gamea/frontend/vx_carselect.h"
+#include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_menu.h"
+#include "gamea/frontend/vx_options.h"
+#include "gamea/race/vx_race.h"
+#include "gamea/race/vx_records.h"
+#include "gamea/race/vx_reset.h"
+#include "gamea/race/vx_results.h"
+#include "tests/gamea/frontend/front_harness.h"
+
+namespace HLV_NS {
+namespace {
+
+hlv_romdata_image cars_image() {
+  hlv_romdata_image img = front_image();
+  u32 next = kFrontRows + 0x4000;
+  front_list(img, VX_LIST_HANDLING, {{"Easy", 0}, {"Sharp", 0}, {"Loose", 0}}, &next);
+  img.be32(0x802720C4, 3);
+  front_list(img, VX_LIST_TRANSMISSION, {{"Auto", 0}, {"Manual", 0}}, &next);
+  img.be32(0x802720FC, 2);
+  front_list(img, VX_LIST_TYRES, {{"Dry", 0}, {"Wet", 0}, {"Snow", 0}}, &next);
+  img.be32(0x8027214C, 3);
+  front_list(img, VX_LIST_SUSPENSION, {{"Soft", 0}, {"Hard", 0}}, &next);
+  img.be32(0x8027219C, 2);
+  front_list(img, VX_LIST_DECAL, {{"Stock", 0}, {"Pak", 0}, {"Own", 0}}, &next);
+  img.be32(VX_COUNT_DECAL, 3);
+  img.be32(0x8028AE08, 4);
+  // Season 0: two races; points per place 9, 6, 5, ...
+  img.be32(0x8028B944 + VX_SEASON_RACES_AT, 2);
+  img.be32(0x8028B944 + VX_SEASON_POINTS_AT, 20);
+  const u8 pts[6] = {9, 6, 5, 3, 2, 1};
+  img.raw(0x802707AC, pts, sizeof pts);
+  return img;
+}
+
+const char* mode_name() {
+  if (VxModeIs(VxCarSelect)) return "cars";
+  if (VxModeIs(VxRaceTick)) return "race";
+  if (VxModeIs(VxMainMenu)) return "main";
+  if (VxModeIs(VxTrackSelectScreen)) return "course";
+  if (VxModeIs(VxWeatherScreen)) return "weather";
+  return "other";
+}
+
+// One player with the unlock bits and present kinds given.
+void setup(u16 unlock, u32 present, s32 race_kind) {
+  D_80324300[0] = VxPlayerRecord{};
+  D_80324300[0].car_unlock = unlock;
+  D_8031B760[0].player = hlv_addr32(&D_80324300[0]);
+  for (u32 k = 0; k < VX_KINDS; k++)
+    HLV_GLOBAL(s32, VX_KIND_TABLE + VX_KIND_REC * k + VX_KIND_PRESENT, 0) = s32(present >> k & 1);
+  D_8026FF08 = 1;
+  D_8026FF18 = race_kind;
+  D_80272070 = 0;
+  D_80272238 = 0;
+  VxModeSet(VxCarSelect);
+}
+
+void run(s32 frames) {
+  for (s32 f = 0; f < frames && VxModeIs(VxCarSelect); f++) front_frame(VxModeRun);
+}
+
+TEST(VxCarSelectRun, TheCarAndTuningRowsStoreTheChosenValuesAndLeave) {
+  const struct {
+    const char* script;
+    s32 race_kind;
+    const char* want;
+  } cases[] = {
+      // Kinds 0 and 2 selectable (kind 1 locked, kind 3 missing): right skips to 2.
+      // Then handling +1, transmission as is, tyres -1 (wraps), suspension +1, decal 0.
+      {"20 DR\n24 -\n60 A\n64 -\n100 DR\n104 -\n140 A\n144 -\n180 A\n184 -\n220 DL\n224 -\n260 A\n264 -\n"
+       "300 DR\n304 -\n340 A\n344 -\n380 A\n384 -\n",
+       1, "race kind 2 settings 1 0 2 1 own 0"},
+      // START on the car row: ready at once, settings left as they were.
+      {"20 START\n24 -\n", 1, "race kind 0 settings 0 0 0 0 own 0"},
+      // B on the car row leaves backward: weather select, or course select in a season.
+      {"20 B\n24 -\n", 1, "weather kind 0 settings 0 0 0 0 own 0"},
+      {"20 B\n24 -\n", 0, "course kind 0 settings 0 0 0 0 own 0"},
+      // B on a tuning row goes back one phase; START then readies.
+      {"20 A\n24 -\n60 B\n64 -\n100 START\n104 -\n", 1, "race kind 0 settings 0 0 0 0 own 0"},
+  };
+  for (const auto& c : cases) {
+    const s32 rk = c.race_kind;
+    child_run r = front_run(cars_image(), c.script, [rk] {
+      setup(0x0007, 0xD, rk);
+      run(600);
+      const VxPlayerRecord& p = D_80324300[0];
+      front_note("%s kind %d settings %d %d %d %d own %d", mode_name(), D_8031B760[0].kind, p.steer_setting,
+                 p.auto_box, p.tyres, p.suspension, D_8031B760[0].keep_model);
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << c.script << "\n" << r.out;
+  }
+}
+
+TEST(VxCarSelectRun, TheKindSearchEndsWhenNoKindIsUnlockedAndPresentAndSavedSettingsAreChecked) {
+  child_run r = front_run(cars_image(), "20 DR\n24 -\n", [] {
+    setup(0x0002, 0x1, 1);  // kind 1 unlocked but missing, kind 0 present but locked
+    D_80324300[0].steer_setting = 99;
+    D_80324300[0].tyres = -4;
+    run(60);
+    front_note("%s shown %d steer %d tyres %d", mode_name(), D_8031B760[0].kind_shown,
+               D_80324300[0].steer_setting, D_80324300[0].tyres);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_NE(r.out.find("cars shown 0 steer 0 tyres 0"), std::string::npos) << r.out;
+}
+
+TEST(VxCarSelectRun, ResultsPagesAfterASeasonRaceCountTheRaceAndReturnToCourseSelect) {
+  // One player: page 0 (place and points), page 2 (season table), then the
+  // end, page 3 skipped as the first of two races leaves no season message.
+  child_run r = front_run(cars_image(), "20 A\n24 -\n60 A\n64 -\n100 A\n104 -\n140 A\n144 -\n", [] {
+    setup(0x0001, 0x1, 0);
+    D_8028B304 = 2;
+    D_8031B760[0].place = 1;
+    D_8031B760[0].laps = 2;
+    D_8031B760[0].race_time = 125.5f;
+    VxRaceResultSave();
+    D_80315D78[0] = 60.25f;
+    D_80315D78[1] = 65.25f;
+    VxRaceResultRestore();
+    D_80272074 = 1;
+    D_80316314 = 0;
+    s32 pages[4] = {-1, -1, -1, -1}, seen = 0;
+    for (s32 f = 0; f < 400 && VxModeIs(VxCarSelect); f++) {
+      if (seen < 4 && (seen == 0 || pages[seen - 1] != D_80316314)) pages[seen++] = D_80316314;
+      front_frame(VxResultsRun);
+      if (VxModeIs(VxCarSelect)) D_80272074 = 1;
+    }
+    D_80272074 = 0;
+    front_note("%s pages %d %d %d %d points %d round %d counted %d", mode_name(), pages[0], pages[1], pages[2],
+               pages[3], D_80324300[0].points[0], D_80324300[0].round, D_80316310);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_NE(r.out.find("course pages 0 2 4 -1 points 6 round 1 counted 1"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace HLV_NS

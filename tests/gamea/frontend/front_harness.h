@@ -1,0 +1,43 @@
+// Front-end screens driven in this program's own code: a child process in
+// check mode whose main thread sets up the console services as the boot
+// does, then runs a test body frame by frame on a game clock the body steps.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gamea/console/hlv_addr.h"
+#include "tests/fixtures/gamea_romdata.h"
+#include "tests/gamea/console/child.h"
+
+namespace HLV_NS {
+
+constexpr u32 kFrontRows = 0x802A0000;  // the rows and their names, in the data segment
+
+// An item list at a console address: one row per name with its flags, ended
+// by 0; next is where the following rows go.
+struct front_row {
+  std::string name;
+  u32 flags;
+};
+void front_list(hlv_romdata_image& img, u32 list, const std::vector<front_row>& rows, u32* next);
+// The menus' four lists (main, player, course, weather) with two courses.
+hlv_romdata_image front_image();
+
+// Sets the game clock step of the next frames, in milliseconds (33.3 until set).
+void front_step_ms(f32 ms);
+// One frame of a mode (or a menu call) on the stepped game clock.
+void front_frame(const std::function<void()>& mode);
+// Appends a line to what the run hands back.
+void front_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Runs body on the console's main thread in check mode with the input script
+// (retraces as in the program's --script), then ends the child; its output
+// holds the notes.
+child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body);
+
+// The intro on 125 ms frames under the script until it leaves: one line
+// "out at T demo D kind K menu M" with the intro time as the fade out began.
+child_run front_intro_run(const std::string& script);
+
+}  // namespace HLV_NS

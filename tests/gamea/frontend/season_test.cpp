@@ -1,0 +1,209 @@
+// The season screens: the repair of player 1's season position, the points
+// texts and the overview as printed in course select, and the pending load
+// of a season or ghost.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gamea/console/hlv_boot.h"
+#include "gamea/console/hlv_entry.h"
+#include "gamea/console/hlv_pad.h"
+#include "gamea/engine/vx_fade.h"
+#include "gamea/engine/vx_tex.h"
+#include "gamea/engine/vx_track.h"
+#include "gamea/console/hlv_trace.h"
+#include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_menu.h"
+#include "gamea/frontend/vx_season.h"
+#include "gamea/race/vx_race.h"
+#include "gamea/race/vx_racetick.h"
+#include "gamea/race/vx_records.h"
+#include "gamea/race/vx_reset.h"
+#include "gamea/race/vx_results.h"
+#include "tests/gamea/frontend/front_harness.h"
+
+namespace HLV_NS {
+namespace {
+
+VxPlayerRecord* player(s32 year, u8 season, u8 round, u16 points) {
+  VxPlayerRecord* p = &D_80324300[0];
+  *p = VxPlayerRecord{};
+  p->year = year;
+  p->season = season;
+  p->round = round;
+  p->course_unlock = 0x3;
+  D_8031B760[0].player = hlv_addr32(p);
+  for (s32 s = 0; s < VX_SEASONS; s++) p->points[s] = points;
+  for (u32 t = 0; t < 2; t++) {
+    const u32 on = 1;
+    memcpy(D_80270854 + VX_TRACK_INFO * t + VX_TI_PRESENT, &on, 4);
+  }
+  return p;
+}
+
+TEST(VxSeasonValidate, RepairsThePositionAndClearsTheSeasonsPoints) {
+  const struct {
+    s32 races, year;
+    u8 season, round;
+    s32 want_year, want_season, want_round, want_points;
+  } cases[] = {
+      {4, 0, 1, 3, 0, 1, 3, 7},   // the last of four races stays
+      {4, 0, 1, 4, 0, 1, 0, 0},   // round 4 of four races
+      {6, 0, 1, 4, 0, 1, 0, 0},   // a race count past the record's four rounds
+      {4, -3, 2, 1, 0, 0, 0, 0},  // a negative year
+      {4, 1, 9, 1, 1, 0, 0, 0},   // a season past the table
+      {0, 0, 1, 0, 0, 1, 0, 0},   // no races at all ends too
+  };
+  hlv_addr_init();
+  for (const auto& c : cases) {
+    memset(D_8028B944, 0, VX_SEASON_SIZE * VX_SEASONS);
+    for (s32 s = 0; s < VX_SEASONS; s++) memcpy(D_8028B944 + VX_SEASON_SIZE * s + VX_SEASON_RACES_AT, &c.races, 4);
+    VxPlayerRecord* p = player(c.year, c.season, c.round, 7);
+    VxSeasonValidate();
+    EXPECT_EQ(p->year, c.want_year) << c.races << " " << int(c.season) << " " << int(c.round);
+    EXPECT_EQ(p->season, c.want_season) << c.races << " " << int(c.season) << " " << int(c.round);
+    EXPECT_EQ(p->round, c.want_round) << c.races << " " << int(c.season) << " " << int(c.round);
+    EXPECT_EQ(p->points[p->season], c.want_points) << c.races << " " << int(c.season) << " " << int(c.round);
+  }
+}
+
+// Season 0: courses 0 and 1 in weather 1 and 2, 20 points needed, its
+// overview name; a points table unlike the usual one.
+hlv_romdata_image season_image() {
+  hlv_romdata_image img = front_image();
+  const u32 name = kFrontRows + 0x4000;
+  img.raw(name, "Rookie Cup", 11);
+  img.be32(0x8028B944 + 4, name);
+  img.be32(0x8028B944 + VX_SEASON_RACES_AT, 2);
+  img.be32(0x8028B944 + VX_SEASON_POINTS_AT, 20);
+  const u8 rounds[4] = {0, 1, 1, 2};
+  img.raw(0x8028B944 + VX_SEASON_ROUNDS_AT, rounds, 4);
+  const u8 pts[6] = {10, 8, 6, 4, 2, 1};
+  img.raw(0x802707AC, pts, sizeof pts);
+  return img;
+}
+
+// The texts printed while the body runs, one per line.
+void printed(const std::function<void()>& body) {
+  const std::string path = "/tmp/season_trace_" + std::to_string(getpid());
+  g_hlv.trace = path.c_str();
+  body();
+  hlv_trace_close();
+  g_hlv.trace = nullptr;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" text ");
+    if (at != std::string::npos) front_note("%s", line.c_str() + at + 6);
+  }
+  unlink(path.c_str());
+}
+
+std::string season_course_select(s32 year, u16 points, s32 overview) {
+  child_run r = front_run(season_image(), "", [year, points, overview] {
+    player(year, 0, 1, points);
+    D_80324300[0].best_total[1] = 125.5f;
+    D_8026FF18 = 0;
+    D_8026FF08 = 1;
+    D_8028B940 = 1;
+    D_80270850 = overview ? 0 : 1;
+    VxModeSet(VxTrackSelectScreen);
+    printed([] { front_frame(VxModeRun); });
+  });
+  EXPECT_TRUE(r.exited(0)) << r.out;
+  return r.out;
+}
+
+bool has(const std::string& out, const char* text) { return out.find(text) != std::string::npos; }
+
+TEST(VxSeasonDrawHelp, ThePointsTextShowsWhatTheRaceAwardsAndThePointsStillNeeded) {
+  const std::string plural = season_course_select(0, 15, 0);
+  EXPECT_TRUE(has(plural, "%wwFirst=10, Second=8, Third=6, Fourth=4, Fifth=2, Sixth=1\n")) << plural;
+  EXPECT_TRUE(has(plural, "%ww5 points needed to advance to next season\n")) << plural;
+  const std::string one = season_course_select(0, 19, 0);
+  EXPECT_TRUE(has(one, "%ww1 point needed to advance to next season\n")) << one;
+  const std::string ready = season_course_select(0, 20, 0);
+  EXPECT_TRUE(has(ready, "%wwYou have enough points to advance to next season\n")) << ready;
+  EXPECT_FALSE(has(ready, "First=")) << ready;
+}
+
+TEST(VxSeasonDraw, TheOverviewListsTheRacesWithTheirRecordsAndMirrorsInOddYears) {
+  const std::string even = season_course_select(0, 0, 1);
+  EXPECT_TRUE(has(even, "%ryRookie Cup:\nRace Record\nLap Record\nRace 1\n%j*\nCourse A\n--    \n--    \nRace 2\n"
+                        "%j+\nCourse B\n2'05\"50\n--    \nCars For\nThis Season:\n"))
+      << even;
+  // Courses 0 and 1 mirrored are 5 and 6: outside the two-course list, so
+  // nameless and without records.
+  const std::string odd = season_course_select(1, 0, 1);
+  EXPECT_TRUE(has(odd, "Race 1\n%j*\n\n--    \n--    \nRace 2\n%j+\n\n--    \n--    \n")) << odd;
+}
+
+TEST(VxSeasonDraw, TheCurrentRoundBlinksEveryThreeQuartersOfASecond) {
+  child_run r = front_run(season_image(), "", [] {
+    player(0, 0, 0, 0);
+    D_80271D5C = 0;
+    D_8028AAD8 = 0.1f;
+    s32 yellow = 0;
+    for (s32 f = 0; f < 15; f++) {
+      front_frame(VxSeasonDraw);
+      yellow += D_80271D5C < 0.4f;
+    }
+    front_note("timer %.2f yellow %d", D_80271D5C, yellow);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  // 1.5 s: the timer wrapped twice; 3 of each 7.5 frames at or past 0.4.
+  EXPECT_TRUE(has(r.out, "timer 0.00 yellow 8\n") || has(r.out, "timer 0.75 yellow 8\n")) << r.out;
+}
+
+TEST(VxSeasonDrawHelp, APendingLoadInCourseSelectTakesTheGhostsCourseOnlyWhenItIsListedAndUnlocked) {
+  const struct {
+    s32 ghost;
+    u16 unlock;
+    s32 want;
+  } cases[] = {{1, 0x3, 1}, {1, 0x1, 0}, {200, 0xFFFF, 0}, {15, 0xFFFF, 0}};
+  for (const auto& c : cases) {
+    const s32 ghost = c.ghost;
+    const u16 unlock = c.unlock;
+    child_run r = front_run(season_image(), "", [ghost, unlock] {
+      player(0, 0, 0, 0)->course_unlock = unlock;
+      *static_cast<u8*>(hlv_rdram_span(VX_GHOST_STORE, 1)) = u8(ghost);
+      D_8026FF18 = 2;
+      D_8026FF08 = 1;
+      D_8028B940 = 0;
+      VxModeSet(VxTrackSelectScreen);
+      front_frame(VxModeRun);
+      loadPending = 1;
+      front_frame(VxModeRun);
+      front_note("pending %d course %d row %d", loadPending, D_8028B940, D_80271FD0);
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    const std::string want = "pending 0 course " + std::to_string(c.want) + " row " + std::to_string(c.want);
+    EXPECT_TRUE(has(r.out, want.c_str())) << ghost << "\n" << r.out;
+  }
+}
+
+TEST(VxSeasonDrawHelp, ASeasonLoadRepairsThePositionAndShowsTheOverviewAgain) {
+  child_run r = front_run(season_image(), "", [] {
+    player(0, 0, 0, 5);
+    D_8026FF18 = 0;
+    D_8026FF08 = 1;
+    D_8028B940 = 0;
+    D_80270850 = 1;
+    VxModeSet(VxTrackSelectScreen);
+    front_frame(VxModeRun);
+    D_80324300[0].season = 77;  // as a damaged note would leave it
+    D_80324300[0].round = 3;
+    loadPending = 1;
+    front_frame(VxModeRun);
+    const VxPlayerRecord& p = D_80324300[0];
+    front_note("pending %d season %d round %d overview %d course %d row %d", loadPending, p.season, p.round,
+               D_80315EE0, D_8028B940, D_80271FD0);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "pending 0 season 0 round 0 overview 1 course 0 row 0\n")) << r.out;
+}
+
+}  // namespace
+}  // namespace HLV_NS
