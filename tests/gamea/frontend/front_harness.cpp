@@ -86,6 +86,11 @@ hlv_romdata_image front_image() {
   img.be32(0x8028B944, next);  // the first season's name
   img.raw(next, "First Season", 13);
   img.packed(HLV_MENU_TUNE, std::vector<u8>(64, 0));
+  // The stick's press and release thresholds of the menu repeat.
+  img.bef32(0x802AB414, 0.3f);
+  img.bef32(0x802AB418, 0.5f);
+  img.bef32(0x802AB41C, -0.3f);
+  img.bef32(0x802AB420, -0.5f);
   return img;
 }
 

@@ -22,7 +22,8 @@ struct front_row {
   u32 flags;
 };
 void front_list(hlv_romdata_image& img, u32 list, const std::vector<front_row>& rows, u32* next);
-// The menus' four lists (main, player, course, weather) with two courses.
+// The menus' four lists (main, player, course, weather) with two courses
+// and the stick thresholds.
 hlv_romdata_image front_image();
 
 // Sets the game clock step of the next frames, in milliseconds (33.3 until set).

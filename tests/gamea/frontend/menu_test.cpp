@@ -31,10 +31,6 @@ hlv_romdata_image menu_image(u32 flags0 = 0, u32 flags1 = 0) {
              &next);
   img.packed(VX_MENU_SND_MOVE, std::vector<u8>(64, 1));
   img.packed(VX_MENU_SND_CHOOSE, std::vector<u8>(96, 2));
-  img.bef32(0x802AB414, 0.3f);
-  img.bef32(0x802AB418, 0.5f);
-  img.bef32(0x802AB41C, -0.3f);
-  img.bef32(0x802AB420, -0.5f);
   return img;
 }
 
@@ -131,6 +127,22 @@ TEST(VxMenuStick, AHeldStickRepeatsAtZeroFiveHundredThenEveryTwoHundredMs) {
   EXPECT_EQ(p->pressed & 0x8, 0x8u) << "a new push repeats from the start";
 }
 
+TEST(VxMenuRun, AStickPushedAndReleasedStepsOnce) {
+  // Right, then centred for ten seconds of frames; a centred stick lies
+  // inside both release thresholds of the data and ends the repeat.
+  for (const char* script : {"20 - 80 0\n24 -\n", "20 - -80 0\n24 -\n"}) {
+    child_run r = front_run(front_image(), script, [] {
+      s32 row = 0, last = 0;
+      menu_frames(300, 1, &row, [&](s32, s32) {
+        if (D_80316244 != last) front_note("row %d", D_80316244);
+        last = D_80316244;
+      });
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    EXPECT_EQ(r.out, script[5] == '-' ? "row 6\n" : "row 1\n") << script;
+  }
+}
+
 TEST(VxMenuRun, ChooseAndBackComeAfterTheFifthOfASecondFade) {
   child_run r = front_run(menu_image(), "40 A\n44 -\n100 B\n104 -\n", [] {
     s32 row = 2, pressed = -1;
@@ -204,3 +216,4 @@ TEST(VxFrontScreens, TheIntroRunsTheDemoUntouchedAndTheMenuAfterAPress) {
 
 }  // namespace
 }  // namespace HLV_NS
+

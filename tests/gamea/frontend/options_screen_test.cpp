@@ -36,10 +36,6 @@ hlv_romdata_image options_image() {
     img.be32(0x80272488 + 4 * i, 10 * i + 1);
     img.be32(0x802724B4 + 4 * i, 10 * i + 2);
   }
-  img.bef32(0x802AB414, 0.3f);
-  img.bef32(0x802AB418, 0.5f);
-  img.bef32(0x802AB41C, -0.3f);
-  img.bef32(0x802AB420, -0.5f);
   return img;
 }
 
