@@ -76,6 +76,7 @@ void lu_progress_tick() {}
 u32 lu_slot_rec(s32, s32 kind) {
   return kind >= 0 && kind < s32(VX_KINDS) ? VX_KIND_TABLE + VX_KIND_REC * u32(kind) : 0;
 }
+u32 lu_car_rec(s32, s32 kind) { return lu_slot_rec(0, kind); }
 void lu_paint_drawn(VxImage*, s32, s32) {}
 s32 lu_keycap_image(VxImage*, s32, s32) { return 0; }
 void VxSwapBytes(u8* a, u8* b) {

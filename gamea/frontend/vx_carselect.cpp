@@ -2,20 +2,25 @@
 // same mode serves the paint-car select and the results after a race.
 #include "gamea/frontend/vx_carselect.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "gamea/console/hlv_pad.h"
 #include "gamea/engine/vx_fade.h"
 #include "gamea/engine/vx_frame.h"
+#include "gamea/engine/vx_hud.h"
+#include "gamea/engine/vx_menu3d.h"
 #include "gamea/engine/vx_model.h"
 #include "gamea/engine/vx_tex.h"
 #include "gamea/engine/vx_text.h"
+#include "gamea/engine/vx_view.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_options.h"
 #include "gamea/frontend/vx_timefmt.h"
 #include "gamea/race/vx_race.h"
+#include "gamea/race/vx_records.h"
 #include "gamea/race/vx_reset.h"
 #include "gamea/race/vx_results.h"
 #include "gamea/race/vx_tyre.h"
@@ -102,11 +107,31 @@ void leave(s32 forward) {
   VxFadeTo(0, 0.2f);
 }
 
-const char* place_name(s32 p) {
-  static const char* const kNames[20] = {"1st",  "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th",
-                                         "8th",  "9th",  "10th", "11th", "12th", "13th", "14th",
-                                         "15th", "16th", "17th", "18th", "19th", "20th"};
-  return kNames[p < 0 ? 0 : p > 19 ? 19 : p];
+// A place's name from the race's place texts: the number through the place
+// format (only its first %d is filled), then the place's suffix.
+const char* place_name(s32 p, char* out, size_t size) {
+  const char* fmt = VxTextAt(D_802AA110);
+  const char* pct = strchr(fmt, '%');
+  if (!pct || pct[1] != 'd' || strchr(pct + 1, '%')) fmt = "%d";
+  char num[24];
+  snprintf(num, sizeof num, fmt, p + 1);
+  const bool top3 = p >= 0 && p < 3;
+  snprintf(out, size, "%s%s", num, VxTextAt(top3 ? D_802AA114[p] : D_802AA120));
+  return out;
+}
+
+// The course's row name (none for a course outside the list), with the
+// mirror prefix for the mirrored courses 5 to 9.
+const char* course_name(s32 course, char* out, size_t size) {
+  char name[VX_MENU_NAME] = "";
+  if (course >= 0 && course < vx_front_courses()) vx_item_name(list_at(VX_COURSE_LIST), course, name);
+  snprintf(out, size, "%s%s", course >= 5 && course <= 9 ? "M-" : "", name);
+  return out;
+}
+
+s32 mirrored(s32 course, s32 year) {
+  if (!(year & 1)) return course;
+  return course < 5 ? course + 5 : course - 5;
 }
 
 void init() {
@@ -160,6 +185,48 @@ void init() {
   D_80272238 = 1;
 }
 
+// Player i's car on its turntable in a viewport: turned by the angle, slid
+// out by the slide, drawn from its shown model slot; the backdrop and frame
+// unless the player is ready or the results are shown.
+void VxCarViewDraw(f32 slide, f32 distance, f32 angle, s32 player, s32 x, s32 y, s32 w, s32 h, s32 ready) {
+  VxVehicle& car = D_8031B760[player];
+  D_8028AAF0[0] = &car;
+  const f32 c = std::cos(angle), s = std::sin(angle);
+  const f32 off = slide * slide * (slide < 0 ? -distance : distance);
+  const f32 m[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, off, -off, 0.254f, 1};
+  memcpy(car.mat, m, sizeof m);
+  const s32 slot = D_80316258[player] & 3;
+  car.model = VX_CAR_SLOT0 + VX_CAR_SLOT * u32(slot);
+  const f32 eye = humans() == 2 && !results() ? 15.0f : 10.0f;
+  // Camera record: forward, side, up, position; looking at the origin, z up.
+  const f32 len = std::sqrt(2.25f) * eye;
+  const f32 f[3] = {-eye / len, -eye / len, -eye / 2 / len};
+  const f32 sl = std::sqrt(f[0] * f[0] + f[1] * f[1]);
+  const f32 sd[3] = {f[1] / sl, -f[0] / sl, 0};
+  const f32 up[3] = {sd[1] * f[2] - sd[2] * f[1], sd[2] * f[0] - sd[0] * f[2], sd[0] * f[1] - sd[1] * f[0]};
+  const f32 cam[16] = {f[0], f[1], f[2], 0, sd[0], sd[1], sd[2], 0, up[0], up[1], up[2], 0, eye, eye, eye / 2, 1};
+  VxViewportSet(x, y, w, h, 1);
+  VxCameraSet(cam, 0.7853982f, 1000, f32(w), f32(h));
+  if (!ready && !results()) VxMenuBackdropBegin();
+  VxMenu3DBegin();
+  VxMenuCarDraw(&car);
+  if (!ready && !results()) VxViewFrame(x, y, w, h);
+}
+
+void draw_car_views() {
+  constexpr s32 W = 320, H = 240;
+  const s32 n = humans();
+  if (results()) {
+    const s32 i = D_80316314 == 1 && n == 2 ? 1 : 0;
+    VxCarViewDraw(D_80316260[i], 12, D_80316268[i], i, 0, 59, W, H, 1);
+  } else if (n == 1) {
+    VxCarViewDraw(D_80316260[0], 8, D_80316268[0], 0, 0, 45, W, H, D_803162B0[0] == VX_PHASE_READY);
+  } else {
+    VxCarViewDraw(D_80316260[0], 12, D_80316268[0], 0, 0, 0, W, H - 24, D_803162B0[0] == VX_PHASE_READY);
+    VxCarViewDraw(D_80316260[1], 12, D_80316268[1], 1, 0, 71, W, H, D_803162B0[1] == VX_PHASE_READY);
+  }
+}
+
 void draw_car_texts(s32 i, s32 y) {
   const s32 ph = D_803162B0[i];
   char text[96], name[VX_MENU_NAME];
@@ -167,8 +234,9 @@ void draw_car_texts(s32 i, s32 y) {
   if (ph == VX_PHASE_READY) {
     snprintf(text, sizeof text, two ? "%%ryREADY!" : "%%ryLET'S GO!");
   } else if (ph == VX_PHASE_CAR) {
-    const s32 kind = D_8031B760[i].kind_shown;
-    snprintf(text, sizeof text, "%%ry%%iCar %d", kind + 1);
+    const u32 rec = lu_car_rec(i, D_8031B760[i].kind_shown);
+    const u32* name = static_cast<const u32*>(hlv_rdram_span(rec, 4));
+    snprintf(text, sizeof text, "%%ry%%i%s", name ? VxTextAt(*name) : "");
   } else {
     const char* label = ph == 3 && D_80316290[i] == 0x100 ? "TIRE" : option_of(ph).label;
     snprintf(text, sizeof text, "%%ry%s: %%i%s", label,
@@ -177,68 +245,108 @@ void draw_car_texts(s32 i, s32 y) {
   VxTextPrint(text, 160, y);
 }
 
+// The results title: the course and weather on the pages of the race, the
+// season's name on the later ones.
+void results_title(char* out, size_t size) {
+  char course[VX_MENU_NAME + 4], weather[VX_MENU_NAME];
+  if (D_80316314 <= 1) {
+    course_name(D_80316308, course, sizeof course);
+    if (HLV_BY_BUILD(true, false))
+      snprintf(out, size, "%%ry%s/%s", course, vx_item_name(list_at(VX_WEATHER_LIST), D_8031630C, weather));
+    else
+      snprintf(out, size, "%%ry%s %%j%c", course, 41 + (D_8031630C & 0x3F));
+  } else {
+    const s32 s = D_803162FC >= 0 && D_803162FC < VX_SEASONS ? D_803162FC : 0;
+    u32 name;
+    memcpy(&name, D_8028B944 + VX_SEASON_SIZE * s, 4);
+    snprintf(out, size, "%%ry%s", VxTextAt(name));
+  }
+}
+
 void draw_results_texts() {
-  char text[96], t[VX_TIME_TEXT];
+  char text[128], t[VX_TIME_TEXT], pn[32];
   const s32 page = D_80316314;
+  constexpr bool kUsa = HLV_BY_BUILD(true, false);
   VxTextSetFont(20);
   VxTextAlignCentre();
   if (page <= 1) {
     const s32 i = page == 1 && humans() == 2 ? 1 : 0;
     const VxVehicle& car = D_8031B760[i];
     const s32 place = D_80315D60[i];
+    place_name(place, pn, sizeof pn);
     if (D_8026FF18 == 0) {
       const s32 pts = D_802707AC[place < 0 ? 0 : place > 19 ? 19 : place];
-      snprintf(text, sizeof text, "%%ry%s Place - %d Point%s", place_name(place), pts, pts == 1 ? "" : "s");
+      snprintf(text, sizeof text, "%%ry%s Place - %d Point%s", pn, pts, pts == 1 ? "" : "s");
     } else if (car.laps < D_8028B304) {
-      snprintf(text, sizeof text, humans() == 2 ? "%%ryP%d:GAME OVER" : "%%ryGAME OVER", i + 1);
+      if (humans() == 2) snprintf(text, sizeof text, kUsa ? "%%ryP%d: Did not finish" : "%%ryP%d:GAME OVER", i + 1);
+      else snprintf(text, sizeof text, kUsa ? "%%ryDid not finish" : "%%ryGAME OVER");
     } else if (humans() == 2) {
-      snprintf(text, sizeof text, "%%ryP%d: %s Place", i + 1, place_name(place));
+      snprintf(text, sizeof text, "%%ryP%d: %s Place", i + 1, pn);
     } else {
-      snprintf(text, sizeof text, "%%ry%s Place", place_name(place));
+      snprintf(text, sizeof text, "%%ry%s Place", pn);
     }
     VxTextPrint(text, 160, 19 * 240 / 64 - 4);
     VxTextSetFont(10);
     VxTextAlignLeft();
-    s32 laps = D_8028B304 < 0 ? 0 : D_8028B304 > VX_RESULT_LAPS ? VX_RESULT_LAPS : D_8028B304;
+    const VxPlayerRecord& r = record(i);
+    const s32 course = D_80316308;
+    const bool listed = course >= 0 && course < 16;
+    const s32 laps = D_8028B304 < 0 ? 0 : D_8028B304 > VX_RESULT_LAPS ? VX_RESULT_LAPS : D_8028B304;
     s32 y = 100;
     for (s32 l = 0; l < laps; ++l, y += 10) {
-      if (l < car.laps) VxTimeFormat(t, D_80315D78[VX_RESULT_LAPS * i + l]);
+      const f32 lap = D_80315D78[VX_RESULT_LAPS * i + l];
+      if (l < car.laps) VxTimeFormat(t, lap);
       else snprintf(t, sizeof t, "--    ");
-      snprintf(text, sizeof text, "Lap %d time: %s", l + 1, t);
+      const char* note = "";
+      if (l < car.laps && l == car.word3996)
+        note = listed && lap == r.best_lap[course] ? "  %yyRECORD LAP!" : "  %yyBEST LAP!";
+      snprintf(text, sizeof text, "%%wwLap %d time: %s%s", l + 1, t, note);
       VxTextPrint(text, 60, y);
     }
     VxTimeFormat(t, car.race_time);
-    snprintf(text, sizeof text, "Race time: %s", t);
+    snprintf(text, sizeof text, "%%wwRace time: %s%s", t,
+             listed && car.race_time == r.best_total[course] ? "  %yyRECORD TIME!" : "");
     VxTextPrint(text, 60, y);
   } else if (page == 2) {
     VxTextPrint("%rySeason Results", 160, 19 * 240 / 64 - 4);
     const VxPlayerRecord& r = record(0);
     const s32 s = D_803162FC >= 0 && D_803162FC < VX_SEASONS ? D_803162FC : 0;
+    const u8* e = D_8028B944 + VX_SEASON_SIZE * s;
     s32 races;
-    memcpy(&races, D_8028B944 + VX_SEASON_SIZE * s + VX_SEASON_RACES_AT, 4);
+    memcpy(&races, e + VX_SEASON_RACES_AT, 4);
     races = races < 0 ? 0 : races > s32(VX_SEASON_RACES) ? s32(VX_SEASON_RACES) : races;
-    VxTextSetFont(10);
-    VxTextAlignLeft();
+    s32 d = 0;
+    for (s32 k = 0; k < races; ++k)
+      if (mirrored(e[VX_SEASON_ROUNDS_AT + 2 * k], D_80316304) >= 5) d = 320 / 16;
     s32 total = 0;
     for (s32 k = 0; k < races; ++k) {
+      const s32 y = 100 + 10 * k;
       const bool run = k <= D_80316300;
       const s32 place = r.places[s][k];
-      const s32 pts = run ? D_802707AC[place > 19 ? 19 : place] : 0;
+      const s32 pts = run ? D_802707AC[place < 0 ? 0 : place > 19 ? 19 : place] : 0;
       total += pts;
+      VxTextAlignLeft();
+      VxTextSetFont(13);
+      snprintf(text, sizeof text, "%%j%c", 41 + (e[VX_SEASON_ROUNDS_AT + 2 * k + 1] & 0x3F));
+      VxTextPrint(text, 30 - d, y + 1);
+      VxTextSetFont(10);
+      char cn[VX_MENU_NAME + 4];
+      VxTextPrint(course_name(mirrored(e[VX_SEASON_ROUNDS_AT + 2 * k], D_80316304), cn, sizeof cn), 44 - d, y);
       if (run) VxTimeFormat(t, r.times[s][k]);
       else snprintf(t, sizeof t, "--");
-      snprintf(text, sizeof text, "Race %d %s %s %d PTS", k + 1, t, run ? place_name(place) : "", pts);
-      VxTextPrint(text, 40, 100 + 10 * k);
+      VxTextAlignRight();
+      VxTextPrint(t, 200 - d, y);
+      if (run) VxTextPrint(place_name(place, pn, sizeof pn), 236 - d, y);
+      snprintf(text, sizeof text, "%d PTS", pts);
+      VxTextPrint(text, 290 - d, y);
     }
     snprintf(text, sizeof text, "TOTAL:    %d PTS ", total);
-    VxTextPrint(text, 40, 100 + 10 * races);
+    VxTextPrint(text, 290 - d, 100 + 10 * races);
   } else if (page == 3) {
     VxTextSetFont(12);
+    VxTextAlignCentre();
     const s32 n = D_802707C0 < 0 ? 0 : D_802707C0 > VX_RESULT_MSGS ? VX_RESULT_MSGS : D_802707C0;
-    for (s32 k = 0; k < n; ++k) {
-      const char* m = static_cast<const char*>(hlv_rdram_span(D_80315DB0[k], 1));
-      if (m) VxTextPrint(m, 160, 98 - 6 * n + 12 * k);
-    }
+    for (s32 k = 0; k < n; ++k) VxTextPrint(VxTextAt(D_80315DB0[k]), 160, 98 - 6 * n + 12 * k);
   }
 }
 
@@ -397,12 +505,19 @@ void VxCarSelect() {
   for (s32 i = 0; i < n; ++i) {
     f32& s = D_80316260[i];
     s = s > 0 ? (s - 2 * dt < 0 ? 0 : s - 2 * dt) : s < 0 ? (s + 2 * dt > 0 ? 0 : s + 2 * dt) : 0;
+    f32& a = D_80316268[i];
+    a += i == 0 ? dt : 6.2831855f - dt;
+    a = std::fmod(a, 6.2831855f);
   }
+  draw_car_views();
   VxTextHighlightOff();
   if (D_803162AC > 0 || !VxFadeAtTarget()) {
     VxTextSetFont(30);
     VxTextAlignCentre();
-    VxTextPrint(results() ? "%ryResults" : paint() ? "%ryPaint car select" : "%ryCar Select", 160, 38);
+    char title[128];
+    if (results()) results_title(title, sizeof title);
+    else snprintf(title, sizeof title, paint() ? "%%ryPaint car select" : "%%ryCar Select");
+    VxTextPrint(title, 160, 240 / 6 - 2);
     if (VxFadeAtTarget() && D_803162AC > 0) D_803162AC -= 1;
   }
   if (results()) {

@@ -123,6 +123,8 @@ void lu_progress_tick();
 // the car-kind table's entry of the kind (the app may answer with a slot's
 // twin record); 0 for a kind outside the table.
 u32 lu_slot_rec(s32 slot, s32 kind);
+// The car-kind entry car select shows for a player's kind (console address).
+u32 lu_car_rec(s32 player, s32 kind);
 // The app's touch buttons and key caps for the paint shop's two button images
 // (app builds): notes a drawn button; draws the key cap in its place, 1 when it did.
 void lu_paint_drawn(VxImage* image, s32 x, s32 y);

@@ -8,7 +8,9 @@
 
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_pad.h"
+#include "gamea/engine/vx_tex.h"
 #include "gamea/frontend/vx_carselect.h"
+#include "gamea/race/vx_tyre.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_options.h"
@@ -40,6 +42,13 @@ hlv_romdata_image cars_image() {
   img.be32(0x8028B944 + VX_SEASON_POINTS_AT, 20);
   const u8 pts[6] = {9, 6, 5, 3, 2, 1};
   img.raw(0x802707AC, pts, sizeof pts);
+  // Car names, and the race's place format and suffixes.
+  const u32 texts = kFrontRows + 0x6000;
+  img.raw(texts, "Arrow\0Blade\0%d\0st\0nd\0rd\0th", 26);
+  img.be32(VX_KIND_TABLE, texts);
+  img.be32(VX_KIND_TABLE + VX_KIND_REC, texts + 6);
+  img.be32(0x802AA110, texts + 12);
+  for (u32 k = 0; k < 4; k++) img.be32(0x802AA114 + 4 * k, texts + 15 + 3 * k);
   return img;
 }
 
@@ -114,6 +123,53 @@ TEST(VxCarSelectRun, TheKindSearchEndsWhenNoKindIsUnlockedAndPresentAndSavedSett
   });
   ASSERT_TRUE(r.exited(0)) << r.out;
   EXPECT_NE(r.out.find("cars shown 0 steer 0 tyres 0"), std::string::npos) << r.out;
+}
+
+TEST(VxCarSelectRun, TheCarRowNamesTheKindFromTheData) {
+  child_run r = front_run(cars_image(), "20 DR\n24 -\n", [] {
+    setup(0x0003, 0x3, 1);
+    front_printed([] { run(40); });
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_NE(r.out.find("%ry%iArrow\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("%ry%iBlade\n"), std::string::npos) << "right steps to the next kind\n" << r.out;
+}
+
+TEST(VxCarSelectRun, ResultsNameThePlaceAndMarkRecordAndBestLaps) {
+  const struct {
+    s32 place;
+    f32 record_lap, record_race;
+    const char* want;
+  } cases[] = {
+      {1, 65.25f, 125.5f, "%ry2nd Place\n%wwLap 1 time: 1'00\"25\n%wwLap 2 time: 1'05\"25  %yyRECORD LAP!\n"
+                          "%wwRace time: 2'05\"50  %yyRECORD TIME!\n"},
+      {5, 0, 0, "%ry6th Place\n%wwLap 1 time: 1'00\"25\n%wwLap 2 time: 1'05\"25  %yyBEST LAP!\n"
+                "%wwRace time: 2'05\"50\n"},
+  };
+  for (const auto& c : cases) {
+    child_run r = front_run(cars_image(), "", [&c] {
+      setup(0x0001, 0x1, 1);
+      D_8028B304 = 2;
+      D_8028B940 = 1;
+      D_8028C800 = 2;
+      D_80324300[0].best_lap[1] = c.record_lap;
+      D_80324300[0].best_total[1] = c.record_race;
+      VxVehicle& car = D_8031B760[0];
+      car.place = c.place;
+      car.laps = 2;
+      car.word3996 = 1;
+      car.race_time = 125.5f;
+      VxRaceResultSave();
+      D_80315D78[0] = 60.25f;
+      D_80315D78[1] = 65.25f;
+      VxRaceResultRestore();
+      D_80272074 = 1;
+      front_printed([] { front_frame(VxResultsRun); });
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    EXPECT_NE(r.out.find("%ryCourse B/Fog\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << c.place << "\n" << r.out;
+  }
 }
 
 TEST(VxCarSelectRun, ResultsPagesAfterASeasonRaceCountTheRaceAndReturnToCourseSelect) {

@@ -12,6 +12,7 @@
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pad.h"
 #include "gamea/console/hlv_script.h"
+#include "gamea/console/hlv_trace.h"
 #include "gamea/engine/vx_fade.h"
 #include "gamea/engine/vx_mem.h"
 #include "gamea/frontend/vx_front.h"
@@ -112,6 +113,20 @@ void front_note(const char* fmt, ...) {
 void front_frame(const std::function<void()>& mode) {
   D_8028ADF8 += s_step;
   mode();
+}
+
+void front_printed(const std::function<void()>& body) {
+  const std::string path = "/tmp/front_trace_" + std::to_string(getpid());
+  g_hlv.trace = path.c_str();
+  body();
+  hlv_trace_close();
+  g_hlv.trace = nullptr;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" text ");
+    if (at != std::string::npos) front_note("%s", line.c_str() + at + 6);
+  }
+  unlink(path.c_str());
 }
 
 child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body) {

@@ -32,6 +32,8 @@ void front_step_ms(f32 ms);
 void front_frame(const std::function<void()>& mode);
 // Appends a line to what the run hands back.
 void front_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Notes the texts printed while the body runs (through a trace file), one a line.
+void front_printed(const std::function<void()>& body);
 // Runs body on the console's main thread in check mode with the input script
 // (retraces as in the program's --script), then ends the child; its output
 // holds the notes.

@@ -86,21 +86,6 @@ hlv_romdata_image season_image() {
   return img;
 }
 
-// The texts printed while the body runs, one per line.
-void printed(const std::function<void()>& body) {
-  const std::string path = "/tmp/season_trace_" + std::to_string(getpid());
-  g_hlv.trace = path.c_str();
-  body();
-  hlv_trace_close();
-  g_hlv.trace = nullptr;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    const size_t at = line.find(" text ");
-    if (at != std::string::npos) front_note("%s", line.c_str() + at + 6);
-  }
-  unlink(path.c_str());
-}
-
 std::string season_course_select(s32 year, u16 points, s32 overview) {
   child_run r = front_run(season_image(), "", [year, points, overview] {
     player(year, 0, 1, points);
@@ -110,7 +95,7 @@ std::string season_course_select(s32 year, u16 points, s32 overview) {
     D_8028B940 = 1;
     D_80270850 = overview ? 0 : 1;
     VxModeSet(VxTrackSelectScreen);
-    printed([] { front_frame(VxModeRun); });
+    front_printed([] { front_frame(VxModeRun); });
   });
   EXPECT_TRUE(r.exited(0)) << r.out;
   return r.out;
