@@ -41,6 +41,7 @@
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_rank.h"
 #include "gamea/race/vx_reset.h"
+#include "gamea/race/vx_specials.h"
 #include "gamea/race/vx_tyre.h"
 #include "gamea/race/vx_results.h"
 

@@ -49,16 +49,15 @@ void VxRaceClockReset();
 void VxStub8021C6A8();
 
 // The views, texts and HUD of one tick; the pause input and menu with the
-// demo cues; the track specials (set-up, airplane trigger and step); the
-// ambient sound offers of each view. *paused is the value the pause takes at
-// the end of this tick.
+// demo cues. *paused is the value the pause takes at the end of this tick.
+// The track specials are vx_specials.h.
 void vx_race_views();
+// The rear-view mirror of a view, drawn only with one view, from the car's
+// interior camera and with the mirror option on: 1 and its x, y, width and
+// height, else 0.
+s32 vx_race_mirror(s32 view, s32* rect);
 // Sets the mode that follows a race by its kind, variant and results.
 void vx_race_next_mode();
 void vx_race_pause(s32* paused);
-void vx_specials_setup();
-void vx_specials_step();
-void vx_specials_sounds();
-void vx_specials_airplane_off();
 
 HLV_END

@@ -77,11 +77,6 @@ void scene(VxCamera* cam, const View& v, f32 far_f, f32 far_c, f32 two) {
   VxGridSpanFrustum();
 }
 
-// The rear-view mirror's size for an option and a view width.
-void mirror_size(s32 option, s32 w, s32* mw, s32* mh) {
-  *mw = option == 1 ? w / 4 : option == 2 ? 5 * w / 16 : 3 * w / 8 + 2;
-  *mh = *mw / 4;
-}
 
 void texts(VxVehicle* c, const VxCamera* cam) {
   const s32 k = s32(D_8026FF18);
@@ -139,10 +134,9 @@ void draw_view(s32 i) {
   VxScreenFlashDraw();
   VxScreenCameraSet(v.w, v.h);
   VxViewportFull(v.x, v.y, v.w, v.h, 1);
-  if (cam == &c->cams[2] && D_8028AB0C == 1 && D_8028AA54 != 0) {
-    s32 mw, mh;
-    mirror_size(D_8028AA54, v.w, &mw, &mh);
-    const s32 mx = v.x + (v.w - mw) / 2, my = v.y + v.h / 16;
+  s32 mr[4];
+  if (vx_race_mirror(i, mr)) {
+    const s32 mx = mr[0], my = mr[1], mw = mr[2], mh = mr[3];
     VxCamera* rear = &c->cams[5];
     D_8028AAF4[0] = rear;
     VxViewportSet(mx, my, -mw, mh, 1);
@@ -322,6 +316,19 @@ void demo_cues() {
 }
 
 }  // namespace
+
+s32 vx_race_mirror(s32 view, s32* rect) {
+  const View& v = views()[view == 1 ? 1 : 0];
+  VxVehicle* c = view_car(v);
+  if (cam_of(c) != &c->cams[2] || D_8028AB0C != 1 || D_8028AA54 == 0) return 0;
+  const s32 o = D_8028AA54, w = v.w;
+  const s32 mw = o == 1 ? w / 4 : o == 2 ? 5 * w / 16 : 3 * w / 8 + 2;
+  rect[0] = v.x + (w - mw) / 2;
+  rect[1] = v.y + v.h / 16;
+  rect[2] = mw;
+  rect[3] = mw / 4;
+  return 1;
+}
 
 void vx_race_views() {
   prepare_screen();
