@@ -33,8 +33,3 @@ void VxEnvEmit(void) { VX_PLACEHOLDER(); }
 void VxHudDrawDial(VxScreenView*) { VX_PLACEHOLDER(); }
 void VxHudDrawEntrants(VxScreenView*, VxCar*) { VX_PLACEHOLDER(); }
 VX_NS_END
-
-// The sky panorama of a later issue.
-VX_NS_BEGIN
-void lu_sky_track(void) { VX_PLACEHOLDER(); }
-VX_NS_END

@@ -19,6 +19,7 @@
 #include "gameb/scene/livery.h"
 #include "gameb/scene/objdl.h"
 #include "gameb/scene/particles.h"
+#include "gameb/scene/sky_pano.h"
 #include "gameb/scene/snap.h"
 #include "gameb/scene/spans.h"
 #include "gameb/scene/world.h"
@@ -97,8 +98,5 @@ void VxTexAnimStep(void);
 // Light directions of a look-at from eye to target (z up) as signed bytes
 // at 8..10 and 24..26 of a 32-byte record. The matrix is not written.
 void VxLightDirsFromLookAt(const float* matrix, uint8_t* light, const float* eye, const float* target);
-
-// The sky panorama, built by a later issue.
-void lu_sky_track(void);
 
 VX_NS_END
