@@ -34,7 +34,7 @@ struct VxTrackHeader {
   int32_t nInst;        // +100
   uint32_t cellList2;   // +104: the visibility index table
   uint32_t grid2;       // +108
-  uint32_t root;        // +112
+  uint32_t root;        // +112: node tree root (links in console form), also the special object record
   uint32_t w116;        // +116
   uint32_t nodeList;    // +120: handles of the path nodes, for grid searches
   int32_t nNode;        // +124

@@ -195,6 +195,14 @@ std::vector<uint8_t> dev_image() {
   float* pfx_at[11] = {&g_vxPfxRecip, &g_vxPfxCell, &g_vxLightRate, &g_vxLightEnd, &g_vxWxLimit, &g_vxWxLimitK,
                        &g_vxSnowFall, &g_vxSnowJitter, &g_vxSnowJK, &g_vxSnowJK2, &g_vxWxScale};
   for (int k = 0; k < 11; ++k) put(img, pfx_at[k], pfx[k]);
+  // Props: the special object 1 unit down, four grey ambient levels, lit
+  // from above and behind.
+  put(img, &g_vxSpecialLiftK, 1.0f);
+  const uint32_t ambient[4] = {0x20202000u, 0x40404000u, 0x60606000u, 0x80808000u};
+  put(img, g_aVxPropAmbient, ambient);
+  const float eye[3] = {0.0f, -1.0f, 1.0f}, at[3] = {0.0f, 0.0f, 0.0f};
+  put(img, g_aVxPropLookEye, eye);
+  put(img, g_aVxPropLookAt, at);
   return img;
 }
 
