@@ -196,6 +196,9 @@ void VxTexLerp4444(uint16_t* out, uint16_t tl, uint16_t tr, uint16_t bl, uint16_
 int32_t VxTex3dMipChainLoad(uint8_t* dst, const uint8_t* src, VxTex3dDesc* d);
 void VxTex3dMipModulate(const VxTex3dDesc* d, uint8_t* texels);
 int32_t VxTexRgbaToArgb1555(uint8_t* dst, const uint8_t* src, int32_t bytes);
+// Raises the damage variant of paint panel (0..7) or a neighbour, given the
+// car's eight panel record indices and eight levels.
+void VxTexDetailBumpNeighbour(int32_t panel, int32_t* records, int32_t* levels);
 const uint8_t* VxTexSlotFetchPixels(int32_t id, int32_t* size);
 
 // ---- liveries ---------------------------------------------------------------------------

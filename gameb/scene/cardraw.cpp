@@ -97,15 +97,15 @@ uint32_t fog_rgb8(void) {
   return uint32_t(g_aVxFogRgb[0]) << 24 | uint32_t(g_aVxFogRgb[1]) << 16 | uint32_t(g_aVxFogRgb[2]) << 8;
 }
 
-bool covered_node(const VxCar* car) {
+}  // namespace
+
+bool vx_car_node_covered(const VxCar* car) {
   const uint8_t* n = static_cast<const uint8_t*>(vx_ptr32(car->trackNodeRef));
   if (!n) return false;
   uint16_t f;
   memcpy(&f, n + 76, 2);
   return (f & 0x0010) != 0;
 }
-
-}  // namespace
 
 void VxLightDirsAndAngles(const float* e, const float* target, const float* up, float* M, uint8_t* lookat,
                           uint8_t* hilite, int32_t w, int32_t h) {
@@ -191,7 +191,7 @@ void VxCarDrawVehicle(VxCar* car, int32_t extra) {
   const bool ghost = car->ctlByte == 2;
   const int32_t kind = vx_weather_kind();
   if (ghost) vx_dl_emit(0xF8000000u, fog_rgb8() | (uint32_t(int32_t(car->alpha * 255.0f)) & 0xFF));
-  const bool covered = covered_node(car);
+  const bool covered = vx_car_node_covered(car);
   car->covered = covered ? 1 : 0;
 
   int32_t cls = g_vxCarBaseClass;

@@ -31,6 +31,8 @@ extern uint32_t g_aVxCarReflectTex[2], g_aVxCarRefTex[6], g_vxCarPaletteBlock;
 extern float g_vxGlareA, g_vxGlareB;
 
 void VxCarDrawWheels(VxCar* car);
+// Whether the car's current track node is covered (node flag 0x0010).
+bool vx_car_node_covered(const VxCar* car);
 void VxLightDirsAndAngles(const float* eye, const float* target, const float* up, float* M, uint8_t* lookat,
                           uint8_t* hilite, int32_t w, int32_t h);
 

@@ -23,10 +23,10 @@ int32_t g_vxRaceBegin226A4C;
 const char* DAT_104abb20;
 char g_aVx63Prefix[16];
 char DAT_104ab708[64];
+float kF300;
+float g_vxCentreTextTimer;
 
 namespace {
-
-constexpr float kF300 = 0.0f;  // the zero speeds and gaps are compared with
 
 const VxScreenView& view(VxScreenView* views) {
   const int32_t i = g_VxEnvSection >= 0 && g_VxEnvSection < 4 ? g_VxEnvSection : 0;
@@ -205,6 +205,12 @@ const char* VxHudFormatGapString(const VxCar* cars, const VxCar* car) {
     VxTimeFormat(DAT_104ab708 + 1, g);
   }
   return DAT_104ab708;
+}
+
+void FUN_10014cb0(void) {
+  if (g_vxCentreTextTimer == kF300) return;
+  g_vxCentreTextTimer -= g_vxRaceFlyStep;
+  if (g_vxCentreTextTimer <= kF300) g_vxCentreTextTimer = 0.0f, DAT_104abb20 = nullptr;
 }
 
 VX_NS_END

@@ -33,6 +33,11 @@ extern int32_t g_vxRaceBegin226A4C;  // race start: no dial, speed or position
 extern const char* DAT_104abb20;      // centre text
 extern char g_aVx63Prefix[16];        // time prefix
 extern char DAT_104ab708[64];         // gap text
+// Lifted: the zero that speeds, gaps and the centre-text timer are compared with.
+extern float kF300;
+// Seconds the centre text stays; counted down once per race tick.
+extern float g_vxCentreTextTimer;
+void FUN_10014cb0(void);
 
 void VxHudDraw(VxScreenView* views);
 void VxHudDrawDial(VxScreenView* views);

@@ -24,7 +24,6 @@ VX_NS_END
 VX_NS_BEGIN
 void VxRecHdrLatch_10010F80(void*) { VX_PLACEHOLDER(); }
 void VxSceneAccumReset(void) { VX_PLACEHOLDER(); }
-void VxCarWheelFx(VxCar*) { VX_PLACEHOLDER(); }
 void VxNop6E590(void) { VX_PLACEHOLDER(); }
 void FUN_10011650(VxScreenView*) { VX_PLACEHOLDER(); }
 void FUN_100119c0(VxScreenView*, Driver_623E0*) { VX_PLACEHOLDER(); }

@@ -11,6 +11,7 @@
 #include "gameb/scene/bmp.h"
 #include "gameb/scene/camera.h"
 #include "gameb/scene/cardraw.h"
+#include "gameb/scene/damage.h"
 #include "gameb/scene/dlprim.h"
 #include "gameb/scene/fade.h"
 #include "gameb/scene/frame.h"
@@ -23,6 +24,7 @@
 #include "gameb/scene/sky_pano.h"
 #include "gameb/scene/snap.h"
 #include "gameb/scene/spans.h"
+#include "gameb/scene/trail.h"
 #include "gameb/scene/world.h"
 
 VX_NS_BEGIN
@@ -83,7 +85,6 @@ extern uint32_t g_aVxFrameCounters[8];
 // Routines of the race frame that later issues build.
 void VxRecHdrLatch_10010F80(void* particles);
 void VxSceneAccumReset(void);
-void VxCarWheelFx(VxCar* car);  // wheel spray trails
 void VxSpanBuildHull(void);
 void VxCarVisibilityUpdate(VxCar* car);
 void VxSceneDlBuild(VxScreenView* views, int32_t pass, Driver_623E0* drivers, VxCar* cars);

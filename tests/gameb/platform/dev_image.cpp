@@ -203,6 +203,14 @@ std::vector<uint8_t> dev_image() {
   const float eye[3] = {0.0f, -1.0f, 1.0f}, at[3] = {0.0f, 0.0f, 0.0f};
   put(img, g_aVxPropLookEye, eye);
   put(img, g_aVxPropLookAt, at);
+  // Spray ribbons: 4096 drift steps a second, gravity 9.81, 1/127 units.
+  const float trail[7] = {4096.0f, 9.81f, 127.0f, 1.0f / 127.0f, 0.5f, 255.0f, 0.75f};
+  float* trail_at[7] = {&g_VxTrailScaleK, &g_VxTrailStepK, &g_VxTrailFixK, &g_VxTrailUnfixK,
+                        &g_VxTrailDimK, &g_VxTrailNightBaseK, &g_VxTrailNightMulK};
+  for (int k = 0; k < 7; ++k) put(img, trail_at[k], trail[k]);
+  put(img, &g_vxSprayTex, uint32_t(21));
+  put(img, &g_vxDamageCap, int16_t(200));
+  put(img, &kF300, 0.0f);
   return img;
 }
 
