@@ -19,6 +19,7 @@
 #include "gameb/scene/livery.h"
 #include "gameb/scene/objdl.h"
 #include "gameb/scene/particles.h"
+#include "gameb/scene/pfx_draw.h"
 #include "gameb/scene/snap.h"
 #include "gameb/scene/spans.h"
 #include "gameb/scene/world.h"
@@ -82,6 +83,7 @@ extern uint32_t g_aVxFrameCounters[8];
 void VxRecHdrLatch_10010F80(void* particles);
 void VxSceneAccumReset(void);
 void VxCarWheelFx(VxCar* car);  // wheel spray trails
+void VxPanelDlBuild(Driver_623E0* drivers);  // the trails' ribbons
 void VxSpanBuildHull(void);
 void VxCarVisibilityUpdate(VxCar* car);
 void VxSceneDlBuild(VxScreenView* views, int32_t pass, Driver_623E0* drivers, VxCar* cars);

@@ -195,6 +195,22 @@ std::vector<uint8_t> dev_image() {
   float* pfx_at[11] = {&g_vxPfxRecip, &g_vxPfxCell, &g_vxLightRate, &g_vxLightEnd, &g_vxWxLimit, &g_vxWxLimitK,
                        &g_vxSnowFall, &g_vxSnowJitter, &g_vxSnowJK, &g_vxSnowJK2, &g_vxWxScale};
   for (int k = 0; k < 11; ++k) put(img, pfx_at[k], pfx[k]);
+  // Sprites: drawn beyond depth 0.5, z' in (-1, 1), size scale 1, a
+  // one-unit margin, across 0.75 of the size down.
+  const float sprite[7] = {0.5f, -1.0e9f, 1.0f, -1.0f, 1.0f, -1.0f, 0.75f};
+  put(img, g_aVxSpriteK, sprite);
+  put(img, &g_vxWxNear, 0.1f);
+  put(img, &g_vxWxQ, 1.0f);
+  const float range[2] = {-1.2f, 1.2f}, start[2] = {32.0f, 32.0f};
+  put(img, g_aVxWxScreen, range);
+  put(img, g_aVxStreakStart, start);
+  put(img, &g_vxStreakStep, 1.5f);
+  put(img, &g_vxPfxTexDust, int32_t(40));
+  put(img, &g_vxPfxTexSmoke, int32_t(41));
+  put(img, &g_vxWxTexFlake, int32_t(42));
+  const int32_t streak[2] = {43, 44};
+  put(img, g_aVxWxTexStreak, streak);
+  put(img, &g_vxPfxSmokeTile, uint32_t(0x0007C07C));
   return img;
 }
 
