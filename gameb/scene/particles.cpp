@@ -235,12 +235,16 @@ void VxWeatherStepParticles(void) {
     VxWeatherRandomiseParticles();
     memcpy(g_aVxWxCentre, centre, sizeof centre);
   }
+  // The last centres follow the eyes every tick, in every weather, so that
+  // a box never jumps by a distance gathered over earlier ticks.
+  float last[2][3];
+  memcpy(last, g_aVxWxCentre, sizeof last);
+  for (int v = 0; v < views; ++v) memcpy(g_aVxWxCentre[v], centre[v], sizeof centre[v]);
   if (kind != 2 && kind != 3) return;
   const float t = step();
   for (int v = 0; v < views; ++v) {
     float d[3];
-    for (int a = 0; a < 3; ++a) d[a] = centre[v][a] - g_aVxWxCentre[v][a];
-    memcpy(g_aVxWxCentre[v], centre[v], sizeof centre[v]);
+    for (int a = 0; a < 3; ++a) d[a] = centre[v][a] - last[v][a];
     // A step of 0 leaves the box's motion unlimited rather than divided by.
     if (t > 0.0f) {
       const float sp = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / t;

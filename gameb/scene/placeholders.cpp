@@ -22,12 +22,8 @@ VX_NS_END
 
 // Routines of the race frame drawn by later issues.
 VX_NS_BEGIN
-void VxRecHdrLatch_10010F80(void*) { VX_PLACEHOLDER(); }
 void VxSceneAccumReset(void) { VX_PLACEHOLDER(); }
 void VxNop6E590(void) { VX_PLACEHOLDER(); }
-void FUN_10011650(VxScreenView*) { VX_PLACEHOLDER(); }
-void FUN_100119c0(VxScreenView*, Driver_623E0*) { VX_PLACEHOLDER(); }
-void VxEnvEmit(void) { VX_PLACEHOLDER(); }
 void VxHudDrawDial(VxScreenView*) { VX_PLACEHOLDER(); }
 void VxHudDrawEntrants(VxScreenView*, VxCar*) { VX_PLACEHOLDER(); }
 VX_NS_END

@@ -20,6 +20,7 @@
 #include "gameb/scene/livery.h"
 #include "gameb/scene/objdl.h"
 #include "gameb/scene/particles.h"
+#include "gameb/scene/pfx_draw.h"
 #include "gameb/scene/props.h"
 #include "gameb/scene/sky_pano.h"
 #include "gameb/scene/snap.h"

@@ -211,6 +211,22 @@ std::vector<uint8_t> dev_image() {
   put(img, &g_vxSprayTex, uint32_t(21));
   put(img, &g_vxDamageCap, int16_t(200));
   put(img, &kF300, 0.0f);
+  // Sprites: drawn beyond depth 0.5, z' in (-1, 1), size scale 1, a
+  // one-unit margin, across 0.75 of the size down.
+  const float sprite[7] = {0.5f, -1.0e9f, 1.0f, -1.0f, 1.0f, -1.0f, 0.75f};
+  put(img, g_aVxSpriteK, sprite);
+  put(img, &g_vxWxNear, 0.1f);
+  put(img, &g_vxWxQ, 1.0f);
+  const float range[2] = {-1.2f, 1.2f}, start[2] = {32.0f, 32.0f};
+  put(img, g_aVxWxScreen, range);
+  put(img, g_aVxStreakStart, start);
+  put(img, &g_vxStreakStep, 1.5f);
+  put(img, &g_vxPfxTexDust, int32_t(40));
+  put(img, &g_vxPfxTexSmoke, int32_t(41));
+  put(img, &g_vxWxTexFlake, int32_t(42));
+  const int32_t streak[2] = {43, 44};
+  put(img, g_aVxWxTexStreak, streak);
+  put(img, &g_vxPfxSmokeTile, uint32_t(0x0007C07C));
   return img;
 }
 

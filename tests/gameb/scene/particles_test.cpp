@@ -181,6 +181,27 @@ TEST_F(Pfx, BoxFollowsTheEyeEachTickAndAZeroStepIsNotDividedBy) {
   g_vxWxScale = 256.0f;
 }
 
+TEST_F(Pfx, BoxCentreFollowsTheEyeInEveryWeather) {
+  // Dry ticks while the eye travels 50 units, then rain: the first rain
+  // tick moves the box by that tick's one unit, not by the 50 before it.
+  weather(0);
+  g_vxWxScale = 1.0f;
+  VxWeatherStepParticles();
+  for (int t = 1; t <= 50; ++t) {
+    g_cam[0].m[12] = float(t);
+    VxWeatherStepParticles();
+    EXPECT_FLOAT_EQ(g_aVxWxCentre[0][0], float(t) + 3.0f) << t;
+  }
+  weather(2);
+  g_cam[0].m[12] = 51.0f;
+  const int16_t x0 = g_aVxWxPart[0][3][0];
+  VxWeatherStepParticles();
+  const int dx = int16_t(uint16_t(g_aVxWxPart[0][3][0]) - uint16_t(x0));
+  EXPECT_GE(dx, 0);
+  EXPECT_LE(dx, 1);
+  g_vxWxScale = 256.0f;
+}
+
 TEST_F(Pfx, LightningStartsOnAMaskedRandomAndFlashesOnOddCounts) {
   weather(2);
   int started = -1;
