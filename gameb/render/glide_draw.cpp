@@ -29,7 +29,6 @@ namespace {
 enum : int32_t { kBatch = 192 };  // 64 triangles
 constexpr float kSkyMarker = -4242.0f;
 
-uint8_t* s_sky_px;
 int32_t s_sky_w, s_sky_h;
 uint32_t s_sky_id;
 
@@ -209,13 +208,8 @@ bool sky_marked(const VxrVertex* v, int32_t n) {
 }
 
 void draw(VxrVertex* v, int32_t n) {
-  if ((s_sky_px || s_sky_id) && sky_marked(v, n)) {
-    if (!s_sky_id) {
-      s_sky_id = vxr_texture(0, s_sky_px, s_sky_w, s_sky_h);
-      free(s_sky_px);
-      s_sky_px = nullptr;
-    }
-    if (s_sky_id && DAT_118ed1a4 != 0.0f && DAT_118ed1a8 != 0.0f) {
+  if (s_sky_id && sky_marked(v, n)) {
+    if (DAT_118ed1a4 != 0.0f && DAT_118ed1a8 != 0.0f) {
       float ws, hs;
       tex_aspect(&ws, &hs);
       for (int32_t i = 0; i < n; ++i) {
@@ -350,13 +344,17 @@ int32_t vx_gfx_present(void) {
 
 void vx_gfx_black_pending(void) { black_clear(); }
 
-void vx_gfx_sky(uint8_t* pixels, int32_t width, int32_t height) {
+int32_t vx_gfx_sky(uint8_t* pixels, int32_t width, int32_t height) {
   vxr_texture_free(s_sky_id);
   s_sky_id = 0;
-  free(s_sky_px);
-  s_sky_px = pixels;
+  s_sky_w = s_sky_h = 0;
+  if (!pixels) return 1;
+  s_sky_id = vxr_texture(0, pixels, width, height);
+  free(pixels);
+  if (!s_sky_id) return 0;
   s_sky_w = width;
   s_sky_h = height;
+  return 1;
 }
 
 VX_NS_END

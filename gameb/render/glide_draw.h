@@ -41,8 +41,10 @@ void vx_gfx_clear(uint32_t colour, uint32_t alpha, uint32_t depth);
 // Ends the frame: transforms, present, host messages. 1.
 int32_t vx_gfx_present(void);
 // Installs a sky panorama of RGBA8 pixels allocated with malloc (ownership
-// passes); its texture is made at the first sky draw.
-void vx_gfx_sky(uint8_t* pixels, int32_t width, int32_t height);
+// passes), making its texture at once; null removes the panorama. 0 when the
+// texture cannot be made: no panorama is installed, so the caller keeps its
+// geometry addressed to its own textures.
+int32_t vx_gfx_sky(uint8_t* pixels, int32_t width, int32_t height);
 
 // Performs the pending full-target black clear of a frame after a wide one.
 void vx_gfx_black_pending(void);

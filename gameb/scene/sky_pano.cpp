@@ -31,6 +31,7 @@ int32_t s_vtx_tri[kVtxMax];
 int32_t s_nvtx;
 VxExpVertex* s_slot[kSlots];
 void* (*s_alloc)(size_t bytes) = malloc;
+int32_t (*s_install)(uint8_t* pixels, int32_t width, int32_t height) = vx_gfx_sky;
 
 namespace {
 
@@ -525,10 +526,14 @@ void build(const char* log) {
             double(z0), double(z1));
     if (*log && strcmp(log, "1") != 0) dump(&im, log);
   }
-  // The vertices are re-addressed only once the image is installed.
-  vx_gfx_sky(im.rgba, im.w, im.h);
+  // The vertices are re-addressed only once the image is installed: without
+  // its texture the sky keeps drawing from its own textures.
+  const int32_t installed = s_install(im.rgba, im.w, im.h);
   im.rgba = nullptr;
-  rewrite_walls();
+  if (installed)
+    rewrite_walls();
+  else if (log)
+    fputs("lu_sky: no panorama texture\n", stderr);
   image_free(&im);
 }
 

@@ -3,7 +3,8 @@
 // by angle and height into one seamless cylindrical RGBA image: the walls are
 // rasterised from their own textures, the gaps between panels filled by a
 // Poisson solve bounded by the caps' colours, and the wall vertices
-// re-addressed to the image (marked, their list s and t kept beside). The
+// re-addressed to the image (marked, their list s and t kept beside) once it
+// is installed; when its texture cannot be made they stay as they are. The
 // sky list is outside input: every command, vertex block, texture record and
 // slot it names is checked before use.
 #pragma once
@@ -65,6 +66,9 @@ extern int32_t s_nvtx;
 extern VxExpVertex* s_slot[kSlots];
 // The working buffers' allocator (malloc; tests replace it).
 extern void* (*s_alloc)(size_t bytes);
+// The image's installer (vx_gfx_sky; tests replace it): takes the pixels,
+// 0 when the panorama cannot be made.
+extern int32_t (*s_install)(uint8_t* pixels, int32_t width, int32_t height);
 
 // Bilinear sample of a triangle's texture at list coordinates (s, t):
 // red, green, blue in 0..255 (0 without a texture).

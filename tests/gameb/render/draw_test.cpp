@@ -369,6 +369,29 @@ TEST(VxrRoute, SkyMarkedGeometryDrawsThePanorama) {
   EXPECT_TRUE(near(at(px, 24, 36), 0, 0, 0));
 }
 
+TEST(VxrRoute, ASkyTextureThatCannotBeMadeInstallsNoPanorama) {
+  plain_state();
+  DAT_118ed1a4 = DAT_118ed1a8 = 1.0f;
+  auto* good = static_cast<uint8_t*>(calloc(16, 1));
+  EXPECT_EQ(vx_gfx_sky(good, 4, 1), 1);
+  auto* wide = static_cast<uint8_t*>(calloc(16385 * 4, 1));  // past the largest texture
+  EXPECT_EQ(vx_gfx_sky(wide, 16385, 1), 0);
+  // Marked geometry now draws as it is: its own colour, the state untouched.
+  auto marked = [](float x, float y) {
+    VxGlideVertex v = gv(x, y, 1, {200, 120, 0, 255});
+    v.b = -4242;
+    return v;
+  };
+  const VxGlideVertex a = marked(0, 0), b = marked(kW, 0), c = marked(kW, kH), d = marked(0, kH);
+  vx_gfx_triangle(&a, &b, &c);
+  vx_gfx_triangle(&a, &c, &d);
+  EXPECT_EQ(s_st.tex_id, 0u);
+  DAT_118ed1a4 = DAT_118ed1a8 = 0;
+  EXPECT_EQ(vx_gfx_sky(nullptr, 0, 0), 1);
+  const std::vector<uint8_t> px = frame();
+  EXPECT_TRUE(near(at(px, 32, 24), 200, 120, 0)) << at(px, 32, 24).r << "," << at(px, 32, 24).g;
+}
+
 TEST(VxrPresent, AWideFrameIsFollowedByOneBlackClear) {
   plain_state();
   rect(0, 0, kW, kH, {255, 255, 255, 255});

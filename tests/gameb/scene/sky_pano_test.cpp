@@ -117,6 +117,10 @@ Dump read_dump(const std::string& path) {
 int s_allocs_left;
 void* failing_alloc(size_t n) { return s_allocs_left-- > 0 ? malloc(n) : nullptr; }
 
+// The suite opens no renderer, so the panorama is taken as installed; the
+// renderer's own installer then cannot make its texture.
+int32_t accepted(uint8_t* px, int32_t, int32_t) { return free(px), 1; }
+
 class SkyPano : public testing::Test {
  protected:
   VxTex3dRec recs_[4]{};
@@ -150,10 +154,12 @@ class SkyPano : public testing::Test {
     VxSegSetBases(0x80025C00u, g_abVxTrkImage, VX_TRK_IMAGE_SIZE);
     memset(g_abVxTrkImage + kListAt, 0, 0x100000);
     memset(g_afVxVtxOut, 0, 0x10000);
+    s_install = accepted;
   }
   void TearDown() override {
     vx_gfx_sky(nullptr, 0, 0);
     s_alloc = malloc;
+    s_install = vx_gfx_sky;
     unsetenv("LU_SKY_LOG");
     for (int k = 1; k <= 3; ++k) g_aVxTexSlot[k] = slots_[k];
     DAT_106b7aa0 = saved_recs_;
@@ -350,11 +356,13 @@ TEST_F(SkyPano, FailedBuildLeavesTheListCoordinates) {
     bool built_before;
     int allocs;     // allocations that succeed; -1 all
     bool no_slot;   // the wall textures' slots freed: no ring
+    bool no_texture;  // the panorama's texture cannot be made
     const char* line;
-  } cases[] = {{"allocation fails at once", false, 0, false, "no memory"},
-               {"allocation fails after a build", true, 0, false, "no memory"},
-               {"last allocation fails after a build", true, 8, false, "no memory"},
-               {"no ring after a build", true, -1, true, "lu_sky: 16 triangles, no ring\n"}};
+  } cases[] = {{"allocation fails at once", false, 0, false, false, "no memory"},
+               {"allocation fails after a build", true, 0, false, false, "no memory"},
+               {"last allocation fails after a build", true, 8, false, false, "no memory"},
+               {"no ring after a build", true, -1, true, false, "lu_sky: 16 triangles, no ring\n"},
+               {"no texture after a build", true, -1, false, true, "lu_sky: no panorama texture\n"}};
   for (const Case& c : cases) {
     l.install();
     if (c.built_before) {
@@ -363,8 +371,10 @@ TEST_F(SkyPano, FailedBuildLeavesTheListCoordinates) {
     }
     if (c.allocs >= 0) s_allocs_left = c.allocs, s_alloc = failing_alloc;
     if (c.no_slot) g_aVxTexSlot[1].in_use = g_aVxTexSlot[2].in_use = 0;
+    if (c.no_texture) s_install = vx_gfx_sky;
     const std::string line = build("1");
     s_alloc = malloc;
+    s_install = accepted;
     g_aVxTexSlot[1].in_use = g_aVxTexSlot[2].in_use = 1;
     EXPECT_NE(line.find(c.line), std::string::npos) << c.name << ": " << line;
     for (size_t i = 0; i < l.verts.size(); ++i) {
