@@ -38,6 +38,7 @@ void main_thread(void*) {
   VxIfaceMemReset();
   D_8028AB10 = 1;
   s_body();
+  hlv_trace_close();
   fputs(s_notes.c_str(), stdout);
   fflush(stdout);
   _exit(0);
@@ -129,7 +130,8 @@ void front_printed(const std::function<void()>& body) {
   unlink(path.c_str());
 }
 
-child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body) {
+child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body,
+                    const std::string& trace) {
   return run_child([&] {
     setenv("HLV_CHECK", "1", 1);
     static hlv_romdata_image copy = img;
@@ -144,6 +146,7 @@ child_run front_run(const hlv_romdata_image& img, const std::string& script, con
     unlink(path);
     g_hlv.headless = 1;
     g_hlv.frames = 100000;
+    if (!trace.empty()) g_hlv.trace = trace.c_str();
     s_body = body;
     hlv_os_start(boot);
     hlv_os_wait();

@@ -36,8 +36,10 @@ void front_note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void front_printed(const std::function<void()>& body);
 // Runs body on the console's main thread in check mode with the input script
 // (retraces as in the program's --script), then ends the child; its output
-// holds the notes.
-child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body);
+// holds the notes. With a trace path the run writes that trace file, as the
+// program's --trace.
+child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body,
+                    const std::string& trace = "");
 
 // The intro on 125 ms frames under the script until it leaves: one line
 // "out at T demo D kind K menu M" with the intro time as the fade out began.
