@@ -201,7 +201,16 @@ TEST_F(PfxDraw, ExhaustOnlyInSnowWithItsOwnState) {
     if (kind == 3) {
       EXPECT_EQ(prim[0].w1, 0xE0E0FFFEu) << "255 x 255 >> 8";
     }
-    EXPECT_TRUE(l.back().w0 == 0xB9000002u && l.back().w1 == 1u) << kind;
+    // The normal state is restored before the wheel trails, which follow it.
+    size_t r = l.size();
+    for (size_t i = 0; i < l.size(); ++i)
+      if (l[i].w0 == 0xB9000002u && l[i].w1 == 1u) r = i;
+    ASSERT_LT(r, l.size()) << kind;
+    if (r + 2 < l.size()) {
+      EXPECT_EQ(l[r + 1].w0, 0xE7000000u) << kind;
+      EXPECT_EQ(l[r + 2].w0, 0xBA001402u) << kind;
+      EXPECT_EQ(l[r + 2].w1, 0x00100000u) << kind;
+    }
   }
 }
 
