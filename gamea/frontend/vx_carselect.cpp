@@ -9,7 +9,9 @@
 #include "gamea/console/hlv_pad.h"
 #include "gamea/engine/vx_fade.h"
 #include "gamea/engine/vx_frame.h"
+#include "gamea/engine/vx_cardraw.h"
 #include "gamea/engine/vx_hud.h"
+#include "gamea/engine/vx_mem.h"
 #include "gamea/engine/vx_menu3d.h"
 #include "gamea/engine/vx_model.h"
 #include "gamea/engine/vx_tex.h"
@@ -24,6 +26,7 @@
 #include "gamea/race/vx_reset.h"
 #include "gamea/race/vx_results.h"
 #include "gamea/race/vx_tyre.h"
+#include "platform/sdk/sdk.h"
 
 HLV_BEGIN
 
@@ -69,6 +72,46 @@ s32* setting(VxPlayerRecord& r, s32 phase) {
     case 3: return &r.tyres;
     default: return &r.suspension;
   }
+}
+
+// The player's current option list: one of the five, the handling list
+// for any other word.
+const u32* cur_list(s32 i) {
+  const u32 l = D_80316270[i];
+  for (s32 ph = 1; ph <= 5; ++ph)
+    if (option_of(ph).list == l) return list_at(l);
+  return list_at(VX_LIST_HANDLING);
+}
+
+u8* slot_block(s32 slot) {
+  if (slot < 0 || slot >= s32(VX_CAR_SLOTS)) return nullptr;
+  return static_cast<u8*>(hlv_rdram_span(VX_CAR_SLOT0 + VX_CAR_SLOT * u32(slot), VX_CAR_SLOT));
+}
+bool stream_busy(s32 slot) { return slot >= 0 && slot < s32(VX_CAR_SLOTS) && !VxEntIsFree(&D_8031B370[slot]); }
+s32 shown_slot(s32 i) { return D_80316258[i] & 3; }
+
+// Runs a slot's stream to its end (bounded: a stream that stops giving
+// progress is ended).
+void stream_finish(s32 slot) {
+  VxModelStream& st = D_8031B370[slot];
+  for (s32 n = 0; n < 1 << 16 && VxEntLoadModel(&st) != 0; ++n) {}
+  st.rom.left = 0;
+}
+// Streams a kind into a slot through the player's window; the player's
+// other stream is finished first, as both share that window.
+void stream_start(s32 i, s32 slot, s32 kind) {
+  if (slot < 0 || slot >= s32(VX_CAR_SLOTS)) return;
+  if (stream_busy(slot ^ 2)) stream_finish(slot ^ 2);
+  D_8031B370[slot].rom.left = 0;
+  VxCarModelStream(&D_8031B370[slot], slot, kind, i);
+}
+
+// Repaints the shown slot with the player's colour; a slot still streaming
+// is left alone.
+void repaint(s32 i) {
+  const s32 slot = shown_slot(i);
+  const VxVehicle& car = D_8031B760[i];
+  if (u8* m = stream_busy(slot) ? nullptr : slot_block(slot)) VxEntPaintTexture(m, car.rgb[0] >> 3, car.rgb[1] >> 3, car.rgb[2] >> 3);
 }
 
 // Opens a phase's option list with a value (kept within the list).
@@ -153,6 +196,8 @@ void init() {
   D_80316314 = 0;
   D_80316310 = 0;
   D_80316298 = -1;
+  D_8028C328 = 0;
+  for (s32 s = 0; s < s32(VX_CAR_SLOTS); ++s) D_8031B370[s].rom.left = 0;
   const s32 n = humans();
   for (s32 i = 0; i < n; ++i) {
     VxVehicle& car = D_8031B760[i];
@@ -172,30 +217,62 @@ void init() {
       const s32 start = car.kind >= 0 && car.kind < kinds() ? car.kind : 0;
       const s32 k = VxCarSelectable(start) ? start : step_kind(start, 1);
       car.kind = car.kind_shown = k;
+      VxEntLoadRecord(&car, i, k);
     }
   }
   if (!results()) D_8028B7F4 = 2;
+  VxIfaceMemReset();
   s32 count = 0;
   for (s32 ph = 1; ph <= 5; ++ph) VxMenuLoadItems(list_at(option_of(ph).list), &count);
+  vx_image_load(D_80272048);
+  vx_image_load(D_80271D70);
+  vx_image_load(D_80271D84);
+  vx_image_load(D_802722C0);
+  u32 len = 0;
+  D_80316230 = vx_menu_sound_load(VX_MENU_SND_MOVE, &len, 2);
+  D_80316234 = len;
+  D_80316238 = vx_menu_sound_load(VX_MENU_SND_CHOOSE, &len, 2);
+  D_8031623C = len;
+  VxDecalMemInit();
   for (s32 i = 0; i < VX_PLAYERS; ++i) {
     D_80316270[i] = VX_LIST_HANDLING;
     D_80316278[i] = 0;
+    D_80316248[i] = 1;
   }
   D_803162AC = 2;
   D_80272238 = 1;
 }
 
+// An option model on the turntable: 1/768 scale, turned about z, at an offset.
+void option_draw(u32 model, f32 angle, f32 off) {
+  void* md = model ? hlv_ptr32(model) : nullptr;
+  if (!md) return;
+  f32 m[4][4], t[4][4];
+  const f32 k = 1.0f / 768;
+  sdk::guRotateF(m, angle * 57.295776f, 0, 0, 1);
+  sdk::guScaleF(t, k, k, k);
+  sdk::guMtxCatF(t, m, m);
+  sdk::guTranslateF(t, off, -off, 0);
+  sdk::guMtxCatF(m, t, m);
+  VxAnimUpdate(md);
+  VxModelDraw(md, m);
+}
+
 // Player i's car on its turntable in a viewport: turned by the angle, slid
-// out by the slide, drawn from its shown model slot; the backdrop and frame
-// unless the player is ready or the results are shown.
-void VxCarViewDraw(f32 slide, f32 distance, f32 angle, s32 player, s32 x, s32 y, s32 w, s32 h, s32 ready) {
+// out by the slide, drawn from its shown model slot (the other slot while
+// the shown one still streams), with the option's model coming in and the
+// previous one going out; the backdrop and frame unless the player is ready
+// or the results are shown.
+void VxCarViewDraw(f32 slide, f32 distance, f32 angle, u32 option, u32 prev_option, s32 player, s32 x, s32 y, s32 w,
+                   s32 h, s32 ready) {
   VxVehicle& car = D_8031B760[player];
   D_8028AAF0[0] = &car;
   const f32 c = std::cos(angle), s = std::sin(angle);
   const f32 off = slide * slide * (slide < 0 ? -distance : distance);
   const f32 m[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, off, -off, 0.254f, 1};
   memcpy(car.mat, m, sizeof m);
-  const s32 slot = D_80316258[player] & 3;
+  s32 slot = shown_slot(player);
+  if (stream_busy(slot)) slot ^= 2;
   car.model = VX_CAR_SLOT0 + VX_CAR_SLOT * u32(slot);
   const f32 eye = humans() == 2 && !results() ? 15.0f : 10.0f;
   // Camera record: forward, side, up, position; looking at the origin, z up.
@@ -210,21 +287,39 @@ void VxCarViewDraw(f32 slide, f32 distance, f32 angle, s32 player, s32 x, s32 y,
   if (!ready && !results()) VxMenuBackdropBegin();
   VxMenu3DBegin();
   VxMenuCarDraw(&car);
+  option_draw(option, angle, off);
+  if (slide != 0) {
+    // The previous option leaves to the other side as the new one comes in.
+    const f32 out = 1 - (slide < 0 ? -slide : slide);
+    option_draw(prev_option, angle, out * out * (slide < 0 ? distance : -distance));
+  }
   if (!ready && !results()) VxViewFrame(x, y, w, h);
 }
 
+void view(s32 i, f32 distance, s32 y, s32 h) {
+  const s32 ph = D_803162B0[i];
+  u32 cur = 0, prev = 0;
+  if (ph > VX_PHASE_CAR && ph < VX_PHASE_READY && !results()) {
+    cur = vx_item_word(cur_list(i), D_80316278[i], VX_ITEM_MODEL);
+    prev = vx_item_word(cur_list(i), D_80316280[i], VX_ITEM_MODEL);
+  }
+  VxCarViewDraw(D_80316260[i], distance, D_80316268[i], cur, prev, i, 0, y, 320, h,
+                results() || ph == VX_PHASE_READY);
+}
+
 void draw_car_views() {
-  constexpr s32 W = 320, H = 240;
+  constexpr s32 H = 240;
   const s32 n = humans();
   if (results()) {
-    const s32 i = D_80316314 == 1 && n == 2 ? 1 : 0;
-    VxCarViewDraw(D_80316260[i], 12, D_80316268[i], i, 0, 59, W, H, 1);
+    view(D_80316314 == 1 && n == 2 ? 1 : 0, 12, 59, H);
   } else if (n == 1) {
-    VxCarViewDraw(D_80316260[0], 8, D_80316268[0], 0, 0, 45, W, H, D_803162B0[0] == VX_PHASE_READY);
+    view(0, 8, 45, H);
   } else {
-    VxCarViewDraw(D_80316260[0], 12, D_80316268[0], 0, 0, 0, W, H - 24, D_803162B0[0] == VX_PHASE_READY);
-    VxCarViewDraw(D_80316260[1], 12, D_80316268[1], 1, 0, 71, W, H, D_803162B0[1] == VX_PHASE_READY);
+    view(0, 12, 0, H - 24);
+    view(1, 12, 71, H);
   }
+  for (s32 i = 0; i < n; ++i)
+    if (D_80316248[i] == -1 && !stream_busy(shown_slot(i))) D_80316248[i] = 0;
 }
 
 void draw_car_texts(s32 i, s32 y) {
@@ -243,6 +338,20 @@ void draw_car_texts(s32 i, s32 y) {
              vx_item_name(list_at(D_80316270[i]), D_80316278[i], name));
   }
   VxTextPrint(text, 160, y);
+  if (ph == VX_PHASE_DECAL && D_80316278[i] != 1 && D_80316260[i] == 0) {
+    VxTextSetFont(8);
+    if (two) {
+      static const char* const kLines[5] = {"%wwIf you wish to use", "%wwthe Rumble Pak, you", "%wwshould ensure that it",
+                                            "%wwis plugged in before", "%wwpressing {A}."};
+      static const s32 kGap[4] = {9, 9, 8, 9};
+      s32 ly = y + 19;
+      for (s32 k = 0; k < 5; ly += k < 4 ? kGap[k] : 0, ++k) lu_ptext(kLines[k], 11 * 320 / 16, ly);
+    } else {
+      lu_ptext("%wwIf you wish to use the Rumble Pak, you should", 160, y + 19);
+      lu_ptext("%wwensure that it is plugged in before pressing {A}.", 160, y + 28);
+    }
+    VxTextSetFont(two ? 17 : 20);
+  }
 }
 
 // The results title: the course and weather on the pages of the race, the
@@ -381,13 +490,15 @@ void input(s32 i) {
   }
   if (D_80316260[i] != 0) return;
   const s32 dir = (pad->pressed & 0x04) ? -1 : (pad->pressed & 0x01) ? 1 : 0;
-  if (dir && ph == VX_PHASE_CAR && !results()) {
+  // A kind step waits for the player's streams: both share one window.
+  if (dir && ph == VX_PHASE_CAR && !results() && !stream_busy(i) && !stream_busy(i ^ 2)) {
     const s32 k = step_kind(car.kind_shown, dir);
     if (k != car.kind_shown) {
       car.kind_shown = k;
       D_80316260[i] = f32(-dir);
       sound_move();
       D_80316258[i] ^= 2;
+      stream_start(i, shown_slot(i), k);
     }
   } else if (dir && ph > VX_PHASE_CAR) {
     const s32 n = D_80316288[i] < 1 ? 1 : D_80316288[i];
@@ -403,6 +514,7 @@ void input(s32 i) {
       if (pad->pressed & 0x08) car.rgb[k] = car.rgb[k] >= 248 ? 255 : u8(car.rgb[k] + 8);
       if (pad->pressed & 0x02) car.rgb[k] = car.rgb[k] < 8 ? 0 : u8(car.rgb[k] - 8);
     }
+    if (pad->pressed & 0xB00 && pad->pressed & 0x0A) repaint(i);
     if ((pad->pressed & 0x400) && (record(i).car_unlock & 0x8000)) {
       VxPadConsume(pad, 0x400);
       car.variant ^= 1;
@@ -440,6 +552,9 @@ void input(s32 i) {
     open(i, VX_PHASE_DECAL, 0);
     D_80316258[i] = i ^ 2;
     sound_choose();
+    stream_start(i, i, car.kind);
+    stream_finish(i);
+    stream_start(i, i ^ 2, car.kind);
   } else {
     ph = VX_PHASE_READY;
   }
@@ -501,6 +616,19 @@ void VxCarSelect() {
   VxFadeStep();
   VxFrameBeginLayout0();
   const s32 n = humans();
+  for (s32 s = 0; s < s32(VX_CAR_SLOTS); ++s) VxEntLoadModel(&D_8031B370[s]);
+  for (s32 i = 0; i < n; ++i) {
+    if (D_80316248[i] != 1) continue;
+    D_80316248[i] = 0;
+    VxVehicle& car = D_8031B760[i];
+    const s32 ph = D_803162B0[i];
+    if (ph == VX_PHASE_CAR && n == 2) memcpy(car.rgb, D_8028B904 + 3 * i, 3);
+    else if (ph == VX_PHASE_CAR || ph == VX_PHASE_DECAL)
+      if (const u8* m = stream_busy(shown_slot(i)) ? nullptr : slot_block(shown_slot(i))) VxCarColourFromModel(&car, m);
+    repaint(i);
+  }
+  VxRomImageDraw(D_80272048, 0, 0, 320, 240, 0, 0, 0, 255, results() ? 0 : 80, results() ? 130 : 0,
+                 results() ? 140 : 0, 255, 4);
   const f32 dt = D_8028AAD8;
   for (s32 i = 0; i < n; ++i) {
     f32& s = D_80316260[i];
@@ -508,10 +636,21 @@ void VxCarSelect() {
     f32& a = D_80316268[i];
     a += i == 0 ? dt : 6.2831855f - dt;
     a = std::fmod(a, 6.2831855f);
+    const s32 ph = D_803162B0[i], row = D_80316278[i];
+    if (ph == VX_PHASE_DECAL && s != 0 && row != 1) D_80316248[i] = 1;
+    if (D_80316248[i] == 0 && stream_busy(shown_slot(i))) D_80316248[i] = -1;
+    // Slot i carries the player's own decal, slot i ^ 2 the stock one.
+    if (ph == VX_PHASE_DECAL) {
+      if (row == 2 || (row == 1 && D_80316280[i] == 0)) D_80316258[i] = i;
+      else if (row == 0 || row == 1) D_80316258[i] = i ^ 2;
+    } else if (ph == VX_PHASE_READY && !paint() && !results()) {
+      D_80316258[i] = D_8031B760[i].keep_model ? i : i ^ 2;
+    }
   }
   draw_car_views();
   VxTextHighlightOff();
   if (D_803162AC > 0 || !VxFadeAtTarget()) {
+    VxRomImageDraw(D_802722C0, 25, 14, 280, 32, 0, 0, 0, 255, 255, 255, 255, 255, 2);
     VxTextSetFont(30);
     VxTextAlignCentre();
     char title[128];

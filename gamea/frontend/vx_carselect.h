@@ -2,6 +2,8 @@
 #pragma once
 
 #include "gamea/console/hlv.h"
+#include "gamea/engine/vx_romimage.h"
+#include "gamea/race/vx_grid.h"
 
 HLV_BEGIN
 
@@ -16,6 +18,8 @@ HLV_BEGIN
 #define D_80316258 (&HLV_GLOBAL(HLV_NS::s32, 0x80316258, 0x80316258))  // model slot shown
 #define D_80316260 (&HLV_GLOBAL(HLV_NS::f32, 0x80316260, 0x80316260))  // slide
 #define D_80316268 (&HLV_GLOBAL(HLV_NS::f32, 0x80316268, 0x80316268))  // turntable angle
+#define D_80316248 (&HLV_GLOBAL(HLV_NS::s32, 0x80316248, 0x80316248))  // colour state: 1 take, -1 wait
+#define D_8031B370 (&HLV_GLOBAL(HLV_NS::VxModelStream, 0x8031B370, 0x8031B370))  // one stream per model slot
 #define D_803162AC HLV_GLOBAL(HLV_NS::s32, 0x803162AC, 0x803162AC)  // title frames left
 #define D_80316298 HLV_GLOBAL(HLV_NS::s32, 0x80316298, 0x80316298)  // leaving: 1 forward, 0 back, -1 not
 #define D_80316314 HLV_GLOBAL(HLV_NS::s32, 0x80316314, 0x80316314)  // results page
@@ -31,6 +35,8 @@ enum : u32 {
   VX_LIST_SUSPENSION = 0x8027218C, VX_LIST_DECAL = 0x802721DC,
   VX_COUNT_DECAL = 0x802721EC,
 };
+
+#define D_802722C0 (&HLV_GLOBAL(HLV_NS::VxRomImage, 0x802722C0, 0x802722C0))  // title logo
 
 enum : s32 { VX_PHASE_CAR = 0, VX_PHASE_DECAL = 5, VX_PHASE_READY = 6, VX_RESULT_PAGES_END = 4 };
 

@@ -201,5 +201,54 @@ TEST(VxCarSelectRun, ResultsPagesAfterASeasonRaceCountTheRaceAndReturnToCourseSe
   EXPECT_NE(r.out.find("course pages 0 2 4 -1 points 6 round 1 counted 1"), std::string::npos) << r.out;
 }
 
+
+TEST(VxCarSelectRun, SeasonTableClampsDamagedSavedTimes) {
+  // Saved race times NaN and -inf (a damaged save) print as the largest time.
+  child_run r = front_run(cars_image(), "", [] {
+    setup(0x0001, 0x1, 0);
+    D_80324300[0].round = 1;
+    D_80324300[0].times[0][0] = __builtin_nanf("");
+    D_80324300[0].times[0][1] = -__builtin_inff();
+    D_80272074 = 1;
+    D_80316314 = 2;
+    D_80272238 = 0;
+    front_printed([] {
+      front_frame(VxResultsRun);
+      D_80316314 = 2;
+      front_frame(VxResultsRun);
+    });
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  const std::string big = "357913'56\"47\n";
+  const size_t first = r.out.find(big);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(big, first + 1), std::string::npos) << "both rows\n" << r.out;
+}
+
+TEST(VxCarSelectRun, ColourStepsStayInRangeAndTheDecalRowShowsTheRumbleHint) {
+  // Decal phase reached, then C-left with up twice (248 -> 255), C-up with
+  // down (7 -> 0).
+  child_run r = front_run(cars_image(),
+                          "20 A\n24 -\n60 A\n64 -\n100 A\n104 -\n140 A\n144 -\n180 A\n184 -\n"
+                          "220 DU+CL\n224 -\n260 DU+CL\n264 -\n300 DD+CU\n304 -\n", [] {
+    setup(0x0001, 0x1, 1);
+    front_printed([] {
+      bool set = false;
+      for (s32 f = 0; f < 330 && VxModeIs(VxCarSelect); f++) {
+        front_frame(VxModeRun);
+        if (!set && D_803162B0[0] == VX_PHASE_DECAL) {
+          set = true;
+          D_8031B760[0].rgb[0] = 240;
+          D_8031B760[0].rgb[1] = 7;
+        }
+      }
+    });
+    front_note("phase %d rgb %d %d", D_803162B0[0], D_8031B760[0].rgb[0], D_8031B760[0].rgb[1]);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_NE(r.out.find("phase 5 rgb 255 0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("%wwIf you wish to use the Rumble Pak, you should\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace HLV_NS
