@@ -48,7 +48,7 @@ void fog_colour(s32 r, s32 g, s32 b) {
 // The fog alpha of the base weather from the current car's height.
 s32 height_alpha(const u8* hdr) {
   const f32* car = position_of(D_8028AAF0[0]);
-  const f32 h0 = be_f32(hdr + VX_TRACK_FOG_H0), h1 = be_f32(hdr + VX_TRACK_FOG_H1);
+  const f32 h0 = be_f32(hdr + VX_TRACK_Z_LO), h1 = be_f32(hdr + VX_TRACK_Z_HI);
   if (!car || h1 == h0) return 0;
   const s32 a = trunc_s32((car[2] - h0) / (h1 - h0) * 255.0f);
   return a < 0 ? 0 : a > 255 ? 255 : a;

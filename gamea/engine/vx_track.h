@@ -11,8 +11,8 @@ enum : u32 {
   VX_TRACK_HDR = 0x80025C00,   // console address of the header
   VX_TRACK_TEX_COUNT = 0x18,   // s32 number of texture records
   VX_TRACK_TEX_TABLE = 0x1C,   // console address of the texture record table
-  VX_TRACK_FOG_H0 = 0x38,      // f32 fog height range, low and high
-  VX_TRACK_FOG_H1 = 0x3C,
+  VX_TRACK_Z_LO = 0x38,        // f32 height range, low and high: the fog heights,
+  VX_TRACK_Z_HI = 0x3C,        // the weather floor, the ground ray's search span
   VX_TRACK_SKY = 0x50,         // console address of the sky model's display list
   VX_TRACK_INST_TABLE = 0x60,  // console address of the instance table
   VX_TRACK_INST_COUNT = 0x64,  // s32 number of instances

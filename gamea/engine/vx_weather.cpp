@@ -38,7 +38,7 @@ struct jitter {
 jitter s_jit[2];
 
 f32 fog_base() {
-  const u8* p = static_cast<const u8*>(hlv_rdram_span(VX_TRACK_HDR + VX_TRACK_FOG_H0, 4));
+  const u8* p = static_cast<const u8*>(hlv_rdram_span(VX_TRACK_HDR + VX_TRACK_Z_LO, 4));
   if (!p) return 0.0f;
   const u32 w = hlv_be32(p);
   f32 f;

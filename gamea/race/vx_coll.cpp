@@ -326,7 +326,7 @@ s32 VxTriCubeTest(const f32* v, const f32* n) {
 s32 VxGroundRay(f32* heightOut, f32* normalOut, const f32* origin, u16* zones, s32* found, s16* codes,
                 s32* codeCount, f32* clearance, s32* face) {
   if (face) *face = 0;
-  const f32 span = header_f32(VX_TRK_HI) - header_f32(VX_TRK_LO);
+  const f32 span = header_f32(VX_TRACK_Z_HI) - header_f32(VX_TRACK_Z_LO);
   f32 best_below = span * span + 1.0f, best_above = best_below;
   f32 n_below[3], n_above[3];
   VxVec3Copy(n_below, D_8028B324);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gamea/engine/vx_math.h"
+#include "gamea/engine/vx_track.h"
 #include "gamea/race/vx_records.h"
 
 HLV_BEGIN
@@ -17,8 +18,6 @@ enum : u32 {
   VX_TRK_VERTS = 0x14,     // 12 bytes each: f32 x, y, z
   VX_TRK_CELLS = 0x20,     // u16 face indices
   VX_TRK_START = 0x24,     // u16[4097]: cell k lists entries start[k] .. start[k+1]-1
-  VX_TRK_LO = 0x38,        // f32 bounds: the ray's first search distance
-  VX_TRK_HI = 0x3C,
   VX_TRK_DRAWLIST = 0x68,  // u16 indices of the track drawing
   VX_TRK_CODES = 0x8C,     // u16 code lists, each ended by 0
   VX_TRK_CODESTART = 0x90, // per face: s16 start of its code list

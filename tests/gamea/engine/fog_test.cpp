@@ -69,7 +69,7 @@ class VxFog : public Engine {
 
 TEST_F(VxFog, SetupPerWeatherKindAndPlayers) {
   put8(kHdr + VX_TRACK_FOG_RGB, 10), put8(kHdr + VX_TRACK_FOG_RGB + 1, 20), put8(kHdr + VX_TRACK_FOG_RGB + 2, 30);
-  put_f32(kHdr + VX_TRACK_FOG_H0, 0), put_f32(kHdr + VX_TRACK_FOG_H1, 100);
+  put_f32(kHdr + VX_TRACK_Z_LO, 0), put_f32(kHdr + VX_TRACK_Z_HI, 100);
   set_pos(kCar, 0, 0, 50);
   const struct {
     s32 kind, players;
@@ -123,7 +123,7 @@ TEST_F(VxFog, LightningLightsTheStormFog) {
 TEST_F(VxFog, BaseWeatherColourAndHeightFraction) {
   kind(1);
   put8(kHdr + VX_TRACK_FOG_RGB, 100), put8(kHdr + VX_TRACK_FOG_RGB + 1, 0), put8(kHdr + VX_TRACK_FOG_RGB + 2, 255);
-  put_f32(kHdr + VX_TRACK_FOG_H0, 10), put_f32(kHdr + VX_TRACK_FOG_H1, 20);
+  put_f32(kHdr + VX_TRACK_Z_LO, 10), put_f32(kHdr + VX_TRACK_Z_HI, 20);
   // Track 0 lifts the colour towards 160 by the camera's place: g = 0.3955.
   D_8028B940 = 0;
   set_pos(kCam, 1000, 2048, 0);
@@ -138,7 +138,7 @@ TEST_F(VxFog, BaseWeatherColourAndHeightFraction) {
     s32 alpha;
   } heights[] = {{10, 20, 5, 0}, {10, 20, 15, 127}, {10, 20, 40, 255}, {20, 10, 12, 204}, {10, 10, 50, 0}};
   for (const auto& h : heights) {
-    put_f32(kHdr + VX_TRACK_FOG_H0, h.h0), put_f32(kHdr + VX_TRACK_FOG_H1, h.h1);
+    put_f32(kHdr + VX_TRACK_Z_LO, h.h0), put_f32(kHdr + VX_TRACK_Z_HI, h.h1);
     set_pos(kCar, 0, 0, h.z);
     VxFogSetup();
     EXPECT_EQ(D_8028AB2C, h.alpha) << h.h0 << ".." << h.h1 << " at " << h.z;
