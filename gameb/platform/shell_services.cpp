@@ -2,6 +2,7 @@
 #include "gameb/frontend/frontend.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/chkfile.h"
+#include "gameb/platform/fixup.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/pod.h"
 #include "gameb/platform/runtime.h"
@@ -89,8 +90,10 @@ void VxVarLoad(const VxVarEntry* list, const void* buffer) {
 
 namespace {
 uint8_t s_pause_vars[64];
+// The last-lap list follows the two 14,400-byte input recordings of a car
+// model slot and must end inside the slot.
 constexpr size_t kLastLapAt = 28800;
-constexpr int32_t kLastLapRoom = 89992;
+constexpr int32_t kLastLapRoom = int32_t(VX_CAR_SLOT - kLastLapAt);
 }  // namespace
 
 void VxWrap_10067980(void) { VxVarSave(g_aVxVarsPause, s_pause_vars, sizeof s_pause_vars); }

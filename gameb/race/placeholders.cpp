@@ -97,6 +97,10 @@ void VxSub100770C0(void) { VX_PLACEHOLDER(); }
 
 int32_t g_state;
 int32_t g_vxRacePhase;
+// The race-variable lists are lifted data: which race variables they name,
+// and in which order, is fixed by the renderer library's data image, and the
+// lift has no record of them yet. Until it does, both lists are empty (a null
+// first address) and their wrappers save and restore nothing.
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 

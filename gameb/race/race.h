@@ -176,7 +176,8 @@ void VxSub100770C0(void);
 extern int32_t g_state;
 extern int32_t g_vxRacePhase;
 // Race-variable lists (lifted): {address, length} entries ended by a null
-// address; the pause list fits 64 bytes, the last-lap list 89,992.
+// address; the pause list fits 64 bytes, the last-lap list what a car model
+// slot holds past its two input recordings (61,192).
 struct VxVarEntry {
   void* addr;
   int32_t len;

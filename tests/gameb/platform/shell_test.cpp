@@ -17,6 +17,7 @@
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/fixup.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/strres.h"
@@ -456,6 +457,30 @@ TEST(Shell, ARaceVariableListLargerThanItsRoomIsFatalAndStopsBeforeIt) {
         VxVarSave(list, room, sizeof room);
       },
       "shown: VAR SAVE OVERFLOW \\(6 avail, 12 used\\)");
+}
+
+// The last-lap list must end inside the car model slot it is saved into: the
+// slot's bytes past its two input recordings are the whole room.
+uint8_t s_slots[2][VX_CAR_SLOT];
+uint8_t s_lap_vars[VX_CAR_SLOT - 28800 + 1];
+
+TEST(Shell, TheLastLapListFillsItsModelSlotAndNoFurther) {
+  memset(s_lap_vars, 0x5A, sizeof s_lap_vars);
+  memset(s_slots, 0, sizeof s_slots);
+  g_aVxVarsLastLap[0] = {s_lap_vars, int32_t(sizeof s_lap_vars - 1)};
+  VxWrap_10067940(s_slots[0]);
+  EXPECT_EQ(s_slots[0][VX_CAR_SLOT - 1], 0x5A) << "the list reaches the slot's last byte";
+  EXPECT_EQ(s_slots[1][0], 0) << "and the next slot is untouched";
+  g_aVxVarsLastLap[0] = {};
+  expect_fatal(
+      {},
+      [] {
+        DAT_10b73530 = show_fatal;
+        hold_escape();
+        g_aVxVarsLastLap[0] = {s_lap_vars, int32_t(sizeof s_lap_vars)};
+        VxWrap_10067940(s_slots[0]);
+      },
+      "shown: VAR SAVE OVERFLOW \\(61192 avail, 61193 used\\)");
 }
 
 TEST(Shell, NetworkUpdateAppliesWhatTheNetworkThreadLeft) {
