@@ -19,7 +19,7 @@ enum : u32 {
 // Font select: non-zero draws the alternative font. The object viewer calls
 // the same word its background flag.
 #define D_8028DDD8 HLV_GLOBAL(HLV_NS::s32, 0x8028DDD8, 0x8028DDD8)
-#define D_8028DDDC HLV_GLOBAL(HLV_NS::u32, 0x8028DDDC, 0x8028DDDC)  // glyph colour (RGBA5551, low half)
+#define D_8028DDDC HLV_GLOBAL(HLV_NS::u16, 0x8028DDDC, 0x8028DDDC)  // glyph colour (RGBA5551)
 // The alternative font: per glyph the console address of its 35 big-endian
 // halfwords.
 #define D_8028F2A0 (&HLV_GLOBAL(HLV_NS::u32, 0x8028F2A0, 0x8028F2A0))
