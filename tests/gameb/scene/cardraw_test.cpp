@@ -33,6 +33,7 @@ struct CarDraw : ::testing::Test {
     vx_dl_block_add(s_main, sizeof s_main);
     vx_dl_block_add(s_node, sizeof s_node);
     vx_prim_blocks();
+    g_vxMtxCount = g_vxPool16Count = g_vxPool32Count = 0;  // a fresh frame's pools
     memset(&s_car, 0, sizeof s_car);
     memset(s_model, 0, sizeof s_model);
     const float ident[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
