@@ -228,7 +228,7 @@ void VxObjDlBuild(VxScreenView* views, int32_t node, uint32_t shadow, int32_t pa
   const bool mirror = followed && followed->camCur == followed->cam[5];
   vx_dl_emit(0xBB001001u, 0xFFFFFFFFu);
   vx_dl_emit(0xE8000000u, 0);
-  if ((shadow & 0x7F) == 0 || mirror || (u16_at(n, 76) & 0x0200) || !g_VxCtrlCfg.object_detail || !cars ||
+  if ((shadow & 0x0F) == 0 || mirror || (u16_at(n, 76) & 0x0200) || !g_VxCtrlCfg.object_detail || !cars ||
       !g_pVxVtxBufA) {
     vx_dl_emit(0x06000000u, list);
     add_stats(n, 1);
@@ -254,8 +254,11 @@ void VxObjDlBuild(VxScreenView* views, int32_t node, uint32_t shadow, int32_t pa
   sub.start = sub.p = reinterpret_cast<VxGbiCmd*>(g_pVxVtxPtrA);
   sub.end = used + 8 < cap ? reinterpret_cast<VxGbiCmd*>(g_pVxVtxBufA + cap - 8) : sub.start;
   if (sub.end > sub.start) {
-    for (int32_t k = 0; k < 7 && k < g_VxCarCount; ++k) {
-      if (!(shadow >> k & 1)) continue;
+    // Bit l is the view's l-th nearest kept car.
+    const int32_t kept = g_VxVisCarCount < 0 ? 0 : g_VxVisCarCount > 4 ? 4 : g_VxVisCarCount;
+    for (int32_t l = 0; l < kept; ++l) {
+      const int32_t k = g_VxVisCarIdx[l];
+      if (!(shadow >> l & 1) || k < 0 || k >= g_VxCarCount || k >= 16) continue;
       VxCar* car = cars + k;
       if (followed_in(car, views, 0, 2)) continue;
       car_section(sub, n, car);

@@ -1,6 +1,7 @@
 // Track-node drawing with the cars' ground shadows, and the debug node
-// selector. A node's shadow byte has bit k set when car k of the drawn
-// snapshot (cars[k]) casts its shadow on the node; bit 7 hides the node.
+// selector. A node's shadow byte has bit l set when the view's l-th nearest
+// kept car (cars[g_VxVisCarIdx[l]], l < g_VxVisCarCount) casts its shadow on
+// the node; bit 7 hides the node.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ extern int32_t g_vxShadowQuadOn, g_vxNoScissorOn, g_vxTexFilterOn;
 extern int32_t g_vxObjSel, g_vxObjSelStep, g_vxObjSelHide;
 
 // Draws track node node (an index into the track's instances) with the
-// shadows of the cars whose bits are set in shadow.
+// shadows of the kept cars whose bits are set in shadow.
 void VxObjDlBuild(VxScreenView* views, int32_t node, uint32_t shadow, int32_t pass, VxCar* cars);
 void VxObjSelCycle(void);
 

@@ -40,12 +40,13 @@ extern VxVisCell g_VxVisCells[VX_VIS_CELLS + 1];
 extern VxVisCell s_luVisCells[VX_VIS_CELLS_BIG + 1];
 extern int32_t g_VxVisCellOverflow;
 // Instances in drawing order, the band starts (-1 when empty), and per
-// instance 0xFF not listed, 0 listed, bit k car k's shadow on it.
+// instance 0xFF not listed, 0 listed, bit l the shadow of kept car l on it.
 extern uint16_t g_VxVisSpans[VX_VIS_SPANS];
 extern int32_t g_VxVisSpanCount;
 extern int32_t g_VxVisFirstNear, g_VxVisFirstMid, g_VxVisFirstFar;
 extern uint8_t g_VxSpanPending[VX_VIS_SPANS];
-// The nearest cars ahead of the camera (at most four) and their distances.
+// The kept cars: the nearest ahead of the camera (at most four), nearest
+// first, and their distances.
 extern int32_t g_VxVisCarCount;
 extern int32_t g_VxVisCarIdx[4];
 extern float g_VxVisCarDot[4];

@@ -126,7 +126,9 @@ void VxSceneVisPrepare(VxScreenView* views, Driver_623E0* drivers, VxCar* cars) 
       if (v[k] < count && v[k] != air && g_VxSpanPending[v[k]] == 0xFF) append(v[k]);
   }
 
-  // 6. The nearest four cars ahead of the camera mark the instances under them.
+  // 6. The nearest four cars ahead of the camera mark the instances under
+  // them: kept car l (cars[g_VxVisCarIdx[l]]) sets bit l, so any of the 16
+  // cars fits in bits 0..3 and bit 7 stays the unlisted mark.
   g_VxVisCarCount = 0;
   const int32_t ncar = g_VxCarCount < 0 ? 0 : g_VxCarCount > 16 ? 16 : g_VxCarCount;
   for (int32_t i = 0; cars && cam && i < ncar; ++i) {

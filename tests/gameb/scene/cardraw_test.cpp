@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/timing.h"
+#include "gameb/render/glide_draw.h"
 #include "gameb/race/car.h"
 #include "gameb/race/race.h"
 #include "gameb/render/gbi.h"
 #include "gameb/scene/scene.h"
+#include "gameb/scene/snap.h"
 
 using namespace VX_NS;
 
@@ -33,6 +36,7 @@ struct CarDraw : ::testing::Test {
     vx_dl_block_add(s_main, sizeof s_main);
     vx_dl_block_add(s_node, sizeof s_node);
     vx_prim_blocks();
+    g_vxMtxCount = g_vxPool16Count = g_vxPool32Count = 0;  // a fresh frame's pools
     memset(&s_car, 0, sizeof s_car);
     memset(s_model, 0, sizeof s_model);
     const float ident[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -140,6 +144,57 @@ TEST_F(CarDraw, EachViewKeepsItsOwnLightRecord) {
     if (c.w0 == 0x03880010u) recs.push_back(c.w1);
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_NE(recs[0], recs[1]);
+}
+
+// The frame draw of a snapshot whose first driver is a ghost: the other car's
+// body is drawn before the ghost's, not in the drivers' order.
+TEST(CarFrame, GhostCarsAreDrawnAfterTheOthers) {
+  static uint8_t models[2][33056];
+  static VxRigidBody wheel;
+  const uint32_t body[2] = {0x1100, 0x2100};  // detail class 0 of each car
+  VxSnapshot& s = g_aVxSnap[0];
+  memset(&s, 0, sizeof s);
+  const float ident[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (int k = 0; k < 2; ++k) {
+    memset(models[k], 0, sizeof models[k]);
+    memcpy(models[k] + 32804, &body[k], 4);
+    VxCar& c = s.cars[k];
+    memcpy(c.mat, ident, sizeof ident);
+    for (auto& w : c.wheelMat) memcpy(w, ident, sizeof ident);
+    for (auto& b : c.body.child) b = &wheel;
+    c.mat[12] = 1000.0f + 10.0f * float(k), c.mat[13] = 1000.0f;
+    c.control = [](VxCar*) {};
+    c.index = k;
+    c.modelSlot = reinterpret_cast<VxCarModel*>(models[k]);
+  }
+  // Car 0, the followed one, is the ghost; its chase view looks along +x.
+  s.cars[0].ctlByte = 2, s.cars[0].alpha = 0.5f;
+  VxCar& f = s.cars[0];
+  float* cam = reinterpret_cast<float*>(f.cam[1]);
+  memcpy(cam, ident, sizeof ident);
+  cam[12] = 990.0f, cam[13] = 1000.0f, cam[14] = 3.0f, cam[16] = 1.0f;
+  f.camCur = f.cam[1];
+  s.drivers[0].car = &s.cars[0];
+  s.drivers[1].car = &s.cars[1];
+  s.view0.car = 0;
+  g_VxCarCount = 2, g_vxRaceNDriver = 2;
+  g_vxMode0AA8B4 = 1;
+  const int32_t rw = VxGbiRectG_A7514, rh = VxGbiRectG_A7518;
+  VxGbiRectG_A7514 = 640, VxGbiRectG_A7518 = 480;
+  const float far = g_vxViewDistance;
+  g_vxViewDistance = 200.0f;
+  VxFrameDraw(0);
+  g_vxViewDistance = far, VxGbiRectG_A7514 = rw, VxGbiRectG_A7518 = rh;
+  const VxGbiCmd* list = static_cast<const VxGbiCmd*>(vx_ptr32(g_aVxGfxTask[g_vxFrameIndex & 1 ^ 1][12]));
+  ASSERT_NE(list, nullptr);
+  const uint32_t n = g_aVxGfxTask[g_vxFrameIndex & 1 ^ 1][13] / 8;
+  std::vector<int> order;
+  for (uint32_t i = 0; i < n; ++i)
+    for (int k = 0; k < 2; ++k)
+      if (list[i].w0 == 0x06000000u && list[i].w1 == body[k]) order.push_back(k);
+  EXPECT_EQ(order, (std::vector<int>{1, 0}));
+  memset(&s, 0, sizeof s);
+  g_VxCarCount = 0, g_vxRaceNDriver = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "gameb/platform/datalift.h"
@@ -11,6 +12,7 @@
 #include "gameb/render/gbi.h"
 #include "gameb/scene/scene.h"
 #include "tests/fixtures/gameb_track.h"
+#include "tests/gameb/scene/vis_fixture.h"
 
 using namespace VX_NS;
 
@@ -77,7 +79,10 @@ struct ObjDl : ::testing::Test {
     }
     view.car = 1;
     g_VxGfxPtr = s_main;
+    g_VxVisCarCount = 3;  // kept cars in index order unless a test says otherwise
+    for (int l = 0; l < 3; ++l) g_VxVisCarIdx[l] = l;
   }
+  void TearDown() override { g_VxVisCarCount = 0; }
 
   // The shadow sub-list called from the main list; empty when none.
   std::vector<VxGbiCmd> sub() const {
@@ -100,10 +105,13 @@ struct ObjDl : ::testing::Test {
   VxScreenView view{};
 };
 
-TEST_F(ObjDl, ShadowBitKIsCarKOfTheSnapshot) {
-  VxObjDlBuild(&view, 0, 0x05, 1, s_cars);  // cars 0 and 2, not car 1
+TEST_F(ObjDl, ShadowBitLIsTheLthNearestKeptCar) {
+  g_VxVisCarCount = 4;
+  const int32_t kept[4] = {2, 0, 1, 9};  // car 9 is not in the snapshot
+  memcpy(g_VxVisCarIdx, kept, sizeof kept);
+  VxObjDlBuild(&view, 0, 0x0D, 1, s_cars);  // kept 0, 2 and 3: cars 2 and 1, not car 0
   const std::vector<VxGbiCmd> s = sub();
-  EXPECT_EQ(alphas(s), (std::vector<uint32_t>{63, 191}));
+  EXPECT_EQ(alphas(s), (std::vector<uint32_t>{191, 127}));
   // Each section keeps the quad and drops the far triangle and the one naming an unloaded vertex.
   int quads = 0, singles = 0;
   for (const VxGbiCmd& c : s) quads += c.w0 == 0xB1000102u, singles += c.w0 >> 24 == 0xBF;
@@ -168,6 +176,95 @@ TEST_F(ObjDl, QuadModeFindsTheFourCorners) {
   memcpy(found, reinterpret_cast<uint8_t*>(&s_cars[0]) + 11156, sizeof found);
   EXPECT_EQ(found[0] && found[1] && found[2] && found[3], 1);
   for (const VxGbiCmd& c : sub()) EXPECT_NE(c.w0 >> 24, 0xB1u);
+}
+
+// A frame's scene build: the visible-instance preparation keeps three cars
+// ahead of the camera, nearest first (car 1, car 2, car 0), and the node
+// drawing lays each car's shadow on the nodes that car stands on, and only
+// there.
+TEST(ObjDlFrame, ThreeCarsShadowOnlyTheNodesUnderThem) {
+  constexpr uint32_t k_lists = 0x350000, k_quad = 0x351000;
+  vxt::VisTrack t;
+  t.pos.assign(5, {330.0f, 330.0f});
+  t.runs[vxt::cell(10, 10)] = {1, 2, 3, 4};
+  t.install();
+  vx_dl_block_add(g_abVxTrkImage, sizeof g_abVxTrkImage);
+  vx_dl_block_add(s_main, sizeof s_main);
+  vx_prim_blocks();
+  VxViewBuffersRebase();
+  // Every node: identity rotation, one ground quad wide enough for any car's square.
+  const float v[4][8] = {{-5000, -5000, 0}, {5000, -5000, 0}, {5000, 5000, 0}, {-5000, 5000, 0}};
+  memcpy(g_abVxTrkImage + k_quad, v, sizeof v);
+  auto list_of = [&](uint32_t i) { return VxTrackFixture::handle(k_lists + 64 * i); };
+  for (uint32_t i = 1; i <= 4; ++i) {
+    uint8_t* p = g_abVxTrkImage + vxt::VisTrack::kInst + 84 * i;
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 330, 330, 0, 1};
+    memcpy(p, m, sizeof m);
+    const uint32_t lh = list_of(i);
+    memcpy(p + 68, &lh, 4);
+    uint32_t at = k_lists + 64 * i;
+    put_cmd(at, 0x04000000u | 4u << 10 | 0x7F, VxTrackFixture::handle(k_quad));
+    put_cmd(at, 0xB1000102u, 0x00000203u);
+    put_cmd(at, 0xB8000000u, 0);
+  }
+  vxt::cover(10, 10, 10, 10);
+  vxt::camera_at(330.0f, 330.0f);
+  g_VxCamDist = 0.0f;
+  g_vxRaceNDriver = 0;
+  g_VxCtrlCfg.object_detail = 1;
+  g_vxShadowQuadOn = 0, g_vxNoScissorOn = 1;
+  g_vxShadowK1 = g_vxShadowK2 = 512.0f, g_vxShadowK3 = 1.0f, g_vxShadowK4 = 1.0f;
+  g_vxShadowStrengthK = 255.0f;
+  g_vxClipSquareK = 1024.0f;
+  const float len = 20.0f, wid = 20.0f;
+  memcpy(s_model + 32992, &len, 4);
+  memcpy(s_model + 32996, &wid, 4);
+
+  const float ahead[3] = {30.0f, 10.0f, 20.0f};
+  const std::vector<uint16_t> under[3] = {{1, 2}, {2, 3}, {4}};
+  g_VxCarCount = 3;
+  for (int k = 0; k < 3; ++k) {
+    VxCar& c = g_aVxRaceCar[k];
+    c = VxCar{};
+    c.mat[0] = c.mat[5] = c.mat[10] = c.mat[15] = 1.0f;
+    c.mat[12] = 330.0f + ahead[k], c.mat[13] = 330.0f;
+    c.index = k;
+    c.control = vxt::control;
+    c.fog = 0.25f * float(k + 1);  // alpha 63, 127, 191
+    c.modelSlot = reinterpret_cast<VxCarModel*>(s_model);
+    for (size_t j = 0; j < under[k].size(); ++j) c.groundList[j] = under[k][j];
+    c.groundCount = int32_t(under[k].size());
+    g_VxCarVisOpaque[k] = 1;
+  }
+  VxScreenView view{};
+  view.car = -1;
+  g_VxGfxPtr = s_main;
+  VxSceneDlBuild(&view, 0, nullptr, g_aVxRaceCar);
+  ASSERT_EQ(g_VxVisCarCount, 3);
+  EXPECT_EQ(g_VxVisCarIdx[0], 1);
+
+  // The shadow alphas of the sub-list each node calls after its own list.
+  std::map<uint32_t, std::vector<uint32_t>> shadows;
+  uint32_t node = 0;
+  for (const VxGbiCmd* c = s_main; c < g_VxGfxPtr; ++c) {
+    if (c->w0 != 0x06000000u) continue;
+    uint32_t own = 0;
+    for (uint32_t i = 1; i <= 4; ++i) own = c->w1 == list_of(i) ? i : own;
+    if (own) {
+      node = own;
+      shadows[node];
+    } else if (node) {
+      for (const VxGbiCmd* s = static_cast<const VxGbiCmd*>(vx_dl_at(c->w1, 8)); s && s->w0 >> 24 != 0xB8; ++s)
+        if (s->w0 >> 24 == 0xFB) shadows[node].push_back(s->w0 & 0xFF);
+      node = 0;
+    }
+  }
+  const std::map<uint32_t, std::vector<uint32_t>> want = {
+      {1, {63}}, {2, {127, 63}}, {3, {127}}, {4, {191}}};  // nearest first on node 2
+  EXPECT_EQ(shadows, want);
+
+  for (int k = 0; k < 3; ++k) g_aVxRaceCar[k] = VxCar{}, g_VxCarVisOpaque[k] = 0;
+  g_VxCarCount = 0, g_VxVisCarCount = 0;
 }
 
 TEST(ObjSel, StepsToAVisibleNodeAndWraps) {

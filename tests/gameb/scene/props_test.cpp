@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/fixup.h"
+#include "gameb/platform/trackload.h"
 #include "gameb/platform/timing.h"
 #include "gameb/race/race.h"
 #include "gameb/race/track.h"
@@ -143,6 +145,39 @@ TEST_F(Props, SpecialObjectDrawsNothingWhenInactiveOrWithoutARecord) {
     FUN_10011d20();
     EXPECT_EQ(g_VxGfxPtr, s_main) << "record absent or past the image: " << root;
   }
+}
+
+// Header +112 read both ways on one loaded track: the loader's node pass
+// walks it as the root of the node tree (console links, big-endian flags),
+// the special object reads its position and aim point from the same record.
+TEST_F(Props, HeaderRecordIsTheNodeTreeRootAndTheSpecialObject) {
+  t.special = true;
+  t.special_pos = {10.0f, 20.0f, 3.0f};
+  t.special_aim = {13.0f, 24.0f, 3.0f};
+  install(model_bytes({{0x100, 0, {0, 0, 0}}}));
+  VxSegSetBases(VX_TRK_CONSOLE, g_abVxTrkImage, VX_TRK_IMAGE_SIZE);
+  constexpr uint32_t k_child = 0x380000;
+  uint8_t* root = g_abVxTrkImage + t.special_at;
+  uint8_t* child = g_abVxTrkImage + k_child;
+  const uint32_t link = __builtin_bswap32(VX_TRK_CONSOLE + k_child);
+  memcpy(root, &link, 4);  // first child; no next node
+  root[17] = child[17] = 2;
+  const int32_t mode = g_Vx0B380C;
+  g_Vx0B380C = 9;  // this mode clears byte 17 of each walked node holding 2
+  VxNodeRunMarkPass();
+  g_Vx0B380C = mode;
+  EXPECT_EQ(root[17], 0) << "the root was walked";
+  EXPECT_EQ(child[17], 0) << "and its child reached through the root's link";
+  EXPECT_EQ(root[22] << 8 | root[23], 0) << "the walk's mark is cleared again";
+
+  FUN_10011d20();
+  const float* m = model_matrix(emitted());
+  ASSERT_NE(m, nullptr);
+  const float k = 1.0f / 1024.0f;
+  EXPECT_NEAR(m[0], 0.8f * k, 1e-6f);  // heading (0.6, 0.8) from position to aim point
+  EXPECT_NEAR(m[12], 10.0f - 0.3f * 0.8f - 0.6f * 0.6f, 1e-5f);
+  EXPECT_NEAR(m[13], 20.0f + 0.3f * 0.6f - 0.6f * 0.8f, 1e-5f);
+  EXPECT_NEAR(m[14], 3.0f, 1e-5f);
 }
 
 TEST_F(Props, TwoSweepsOpaqueThenTranslucentSkippingEmptyParts) {
