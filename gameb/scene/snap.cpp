@@ -11,6 +11,7 @@
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
+#include "gameb/race/ground.h"
 #include "gameb/race/race.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
@@ -336,6 +337,9 @@ void VxFrameDraw(int32_t slot) {
     g_pVx63Race = c;
     g_VxCamera = cam->m;
     g_VxEnvSection = i;
+    // The track nodes under the eye: no weather is drawn under a covered one.
+    VxGroundHit ground;
+    VxGroundProbe(cam->m + 12, &ground, g_VxEnvFlagIndices, &g_VxEnvFlagCount);
     VxDlRectCmdEmit(v.x, v.y, v.w, v.h, 1);
     const float fw = float(v.w), fh = float(v.h);
     if (nviews == 1) {

@@ -191,7 +191,9 @@ std::vector<uint8_t> dev_image() {
     memset(ramp, 0x10 * (k + 1), sizeof ramp);
     put(img, ramps[k], ramp);
   }
-  const float pfx[11] = {1.0f / 65025.0f, 0.01f, -3.0f, 0.5f, 40.0f, 1.0f, 1.5f, 1.0f, 2.0f, 1.0f, 256.0f};
+  // The weather box is drawn mirrored through the eye (an offset p shows at
+  // eye - p), so rain's +z push and a negative snow fall both fall on screen.
+  const float pfx[11] = {1.0f / 65025.0f, 0.01f, -3.0f, 0.5f, 40.0f, 1.0f, -1.5f, 1.0f, 2.0f, 1.0f, 256.0f};
   float* pfx_at[11] = {&g_vxPfxRecip, &g_vxPfxCell, &g_vxLightRate, &g_vxLightEnd, &g_vxWxLimit, &g_vxWxLimitK,
                        &g_vxSnowFall, &g_vxSnowJitter, &g_vxSnowJK, &g_vxSnowJK2, &g_vxWxScale};
   for (int k = 0; k < 11; ++k) put(img, pfx_at[k], pfx[k]);

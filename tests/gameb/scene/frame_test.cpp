@@ -11,10 +11,13 @@
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/timing.h"
+#include "gameb/platform/trackload.h"
+#include "gameb/race/collide.h"
 #include "gameb/race/race.h"
 #include "gameb/race/track.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
+#include "tests/fixtures/gameb_track.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/hold_escape.h"
 
@@ -449,6 +452,32 @@ TEST_F(Snap, InUseSlotsAreNeverRefilled) {
     ASSERT_EQ(g_aVxRbPerCar[s], 0) << "tick " << i;
     if (i % 3 == 0) VxSnapInterpDraw(1);
   }
+}
+
+TEST_F(Snap, NoRainUnderACoveredNodeThroughTheFrameDraw) {
+  // The eye at (x, 200, 5) over a slab 1 below it whose faces lie in
+  // track node 1; two node records behind the fixture's tables.
+  VxTrackFixture track;
+  track.slab(0, 194, 30, 220, 4, 0, 0, 0, 1);
+  track.install();
+  VxCollRespReset();
+  const uint32_t at = VX_TRK_IMAGE_SIZE - 2 * VX_TRK_INST;
+  g_vxTrkHdr.inst = VxTrackFixture::handle(at), g_vxTrkHdr.nInst = 2;
+  weather(2);
+  const struct {
+    uint16_t flags;
+    bool rain;
+  } cases[] = {{0x0001, true}, {0x0011, false}};
+  for (const auto& c : cases) {
+    memcpy(g_abVxTrkImage + at + VX_TRK_INST + 74, &c.flags, 2);
+    tick(4), tick(5), tick(6);
+    ASSERT_EQ(VxSnapInterpDraw(0), 1);
+    EXPECT_GE(g_VxEnvFlagCount, 1) << "the frame draw probed the ground under the eye";
+    EXPECT_EQ(has(0xFA00FFFFu, 0x788088FFu), c.rain) << c.flags;
+  }
+  weather(0);
+  memset(&g_vxTrkHdr, 0, sizeof g_vxTrkHdr);
+  VxCollRespReset();
 }
 
 TEST_F(Snap, LaterSlotWinsATie) {

@@ -122,8 +122,8 @@ TEST_F(Pfx, DustFallsAndExpiresWithinAFewSecondsAndTheStateIsSaved) {
 TEST_F(Pfx, WeatherPerKindWithAPinnedSeed) {
   struct Case {
     int kind;
-    bool moves, falls;
-  } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}, {4, false, false}};
+    bool moves;
+  } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {4, false}};
   static int16_t before[2][VX_WX_PARTS][3];
   for (const Case& c : cases) {
     weather(c.kind);
@@ -132,10 +132,11 @@ TEST_F(Pfx, WeatherPerKindWithAPinnedSeed) {
     memcpy(before, g_aVxWxPart, sizeof before);
     for (int t = 0; t < 30; ++t) VxWeatherStepParticles();
     EXPECT_EQ(memcmp(before, g_aVxWxPart, sizeof before) != 0, c.moves) << c.kind;
-    // Rain is pushed up through the box (the box scrolls down past the eye); snow sinks with its fall.
+    // The box is drawn mirrored through the eye: rain's push and snow's
+    // fall both raise the offsets, and both come down on screen.
     if (c.moves) {
       const int dz = int16_t(uint16_t(g_aVxWxPart[0][7][2]) - uint16_t(before[0][7][2]));
-      EXPECT_EQ(dz < 0, c.falls) << c.kind << " dz " << dz;
+      EXPECT_GT(dz, 0) << c.kind;
     }
   }
   EXPECT_GE(g_vxWindStrength, 0.5f);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/timing.h"
 #include "gameb/platform/trackload.h"
 #include "gameb/race/race.h"
 #include "gameb/race/track.h"
@@ -266,6 +267,28 @@ TEST_F(PfxDraw, RainAndSnowRectanglesAroundTheScreenCentre) {
     weather(kind);
     EXPECT_TRUE(run([] { VxEnvEmit(); }).empty()) << kind;
   }
+}
+
+TEST_F(PfxDraw, RainAndSnowFallDownTheScreenOverTicks) {
+  // A still eye: only the fall, the wind and the jitter move the box.
+  VxCamView cam = {};
+  memcpy(cam.m, g_eye, sizeof g_eye);
+  g_aVxRaceCar[0].camCur = &cam;
+  g_vxRaceFlyStep = 1.0f / 30.0f;
+  for (int kind : {2, 3}) {
+    weather(kind);
+    VxWeatherStepParticles();  // the first step of a process randomises the box
+    weather_box(3);
+    int y[2];
+    for (int k = 0; k < 2; ++k) {
+      if (k) for (int t = 0; t < 30; ++t) VxWeatherStepParticles();
+      const List r = op(run([] { VxEnvEmit(); }), 0xE3);
+      ASSERT_EQ(r.size(), 1u) << kind;
+      y[k] = int(r[0].w1 & 0xFFF);
+    }
+    EXPECT_GT(y[1], y[0] + 2) << kind << ": a second's fall is a few pixels down";
+  }
+  g_aVxRaceCar[0].camCur = nullptr;
 }
 
 TEST_F(PfxDraw, NoWeatherOverACoveredNode) {
