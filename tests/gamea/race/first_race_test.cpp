@@ -4,8 +4,11 @@
 // circles the ring through the four gates until three laps are done.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -164,27 +167,51 @@ std::vector<std::pair<double, double>> lap_lines(const std::string& out, int n) 
   return laps;
 }
 
+// Two races in a forked child of this process writing the trace file.
+child_run two_races(const std::string& trace) {
+  const gamea_first_race race;
+  hlv_romdata_image img;
+  race.write(img);
+  return front_run(img, "0 A 40\n", [&] {
+    run_race(race);
+    run_race(race);
+  }, trace);
+}
+
+constexpr const char* kTest = "VxFirstRace.TimeAttackRunsThreeLapsAndRunsAlike";
+constexpr const char* kExecTrace = "HLV_FIRST_RACE_TRACE";
+
+// The same two races in a separately started program: this test binary run
+// again with only this test, which then runs them alone and prints the notes.
+child_run two_races_exec(const std::string& trace) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {-1, "readlink /proc/self/exe failed"};
+  self[n] = 0;
+  return run_program({self, std::string("--gtest_filter=") + kTest}, {std::string(kExecTrace) + "=" + trace}, 120);
+}
+
 }  // namespace
 
 // Start lights with four beeps, three laps through the four gates, the
 // result state and the fade-out into the results; lap times cut to
 // hundredths with the rest carried into the next lap; the ghost recording of
 // 8 header bytes and one pair per tick kept as the new record. Two races in
-// one process and the same two in another hash alike, and the two
-// processes write the same trace.
+// one process and the same two in a separately started program (its own
+// address-space layout) hash alike, and the two write the same trace.
 TEST(VxFirstRace, TimeAttackRunsThreeLapsAndRunsAlike) {
-  const gamea_first_race race;
-  hlv_romdata_image img;
-  race.write(img);
+  if (const char* trace = getenv(kExecTrace)) {
+    const child_run r = two_races(trace);
+    fputs(r.out.c_str(), stdout);
+    ASSERT_TRUE(r.exited(0));
+    return;
+  }
   temp_folder dir;
   child_run runs[2];
   std::string traces[2];
   for (int i = 0; i < 2; ++i) {
     const std::string trace = dir.path + "/trace" + std::to_string(i) + ".txt";
-    runs[i] = front_run(img, "0 A 40\n", [&] {
-      run_race(race);
-      run_race(race);
-    }, trace);
+    runs[i] = i == 0 ? two_races(trace) : two_races_exec(trace);
     ASSERT_TRUE(runs[i].exited(0)) << runs[i].out;
     traces[i] = file_text(trace);
   }
@@ -227,7 +254,7 @@ TEST(VxFirstRace, TimeAttackRunsThreeLapsAndRunsAlike) {
   const std::string hash = field(out, "hash", "hash");
   EXPECT_EQ(hash.size(), 16u);
   EXPECT_EQ(field(out, "hash", "hash", 1), hash) << "the second race of the process";
-  EXPECT_EQ(field(runs[1].out, "hash", "hash"), hash) << "the other process";
+  EXPECT_EQ(field(runs[1].out, "hash", "hash"), hash) << "the other program";
   EXPECT_EQ(field(runs[1].out, "hash", "hash", 1), hash);
   EXPECT_NE(traces[0].find(" gfx "), std::string::npos) << "each frame's display list leaves its fingerprint";
   EXPECT_TRUE(traces[0] == traces[1]) << "the two processes' traces differ";
