@@ -22,6 +22,7 @@
 #include "gamea/engine/vx_weather.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/race/vx_cam.h"
+#include "gamea/race/vx_collresp.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_racetick.h"
 #include "gamea/race/vx_records.h"
@@ -191,6 +192,18 @@ child_run two_races_exec(const std::string& trace) {
   return run_program({self, std::string("--gtest_filter=") + kTest}, {std::string(kExecTrace) + "=" + trace}, 120);
 }
 
+constexpr u32 kDemoRom = HLV_BY_BUILD(0xAD400u, 0xADB30u);  // the first demo's recording
+
+// A recording of n bytes: the header (course, car kind, the five settings)
+// and the stick and accelerate pair of each tick.
+std::vector<u8> recording(u32 n, u8 course, u8 kind) {
+  std::vector<u8> r(n, 0);
+  const u8 head[8] = {course, kind, 2, 1, 2, 1, 0, 0};
+  memcpy(r.data(), head, n < 8 ? n : 8);
+  for (u32 i = 8; i + 1 < n; i += 2) r[i] = 40, r[i + 1] = 1;
+  return r;
+}
+
 }  // namespace
 
 // Start lights with four beeps, three laps through the four gates, the
@@ -258,6 +271,68 @@ TEST(VxFirstRace, TimeAttackRunsThreeLapsAndRunsAlike) {
   EXPECT_EQ(field(runs[1].out, "hash", "hash", 1), hash);
   EXPECT_NE(traces[0].find(" gfx "), std::string::npos) << "each frame's display list leaves its fingerprint";
   EXPECT_TRUE(traces[0] == traces[1]) << "the two processes' traces differ";
+}
+
+}  // namespace HLV_NS
+
+namespace HLV_NS {
+
+// The race set-up takes a recording to play only when it fits its 61,440-byte
+// buffer and names a course and car kind of the tables: the first demo from
+// the cartridge (which also sets the course), and the stored ghost of a time
+// attack, which must also be of this course. One of another course or
+// kind plays nothing and says "WRONG TRACK".
+TEST(VxFirstRace, RecordingsThatDoNotFitOrNameNoCourseAreNotPlayed) {
+  struct Case {
+    const char* what;
+    bool demo;
+    u32 size;
+    u8 course, kind;
+    bool played;
+  } cases[] = {
+      {"demo", true, 108, 4, 0, true},
+      {"demo filling the buffer", true, VX_REC_SIZE, 4, 0, true},
+      {"demo one byte too large", true, VX_REC_SIZE + 1, 4, 0, false},
+      {"demo of course 10", true, 108, 10, 0, false},
+      {"demo of a kind past the table", true, 108, 4, VX_KINDS, false},
+      {"ghost", false, 108, 4, 0, true},
+      {"ghost filling the buffer", false, VX_REC_SIZE, 4, 0, true},
+      {"ghost one byte too large", false, VX_REC_SIZE + 1, 4, 0, false},
+      {"ghost of course 10", false, 108, 10, 0, false},
+      {"ghost of a kind past the table", false, 108, 4, VX_KINDS, false},
+      {"ghost of another course", false, 108, 5, 0, false},
+  };
+  const gamea_first_race race;
+  for (const Case& c : cases) {
+    hlv_romdata_image img;
+    race.write(img);
+    const std::vector<u8> rec = recording(c.size, c.course, c.kind);
+    if (c.demo) img.packed(kDemoRom, rec);
+    const child_run r = front_run(img, "0 A 40\n", [&] {
+      boot_state();
+      first_race_front(race);
+      if (c.demo) {
+        D_8026FF18 = 4, D_8026FF1C = 0;
+        D_8028B940 = c.played ? 0 : race.course;  // a played demo sets the course
+      } else {
+        memcpy(hlv_rdram_span(VX_GHOST_STORE, VX_REC_SIZE), rec.data(), c.size < VX_REC_SIZE ? c.size : VX_REC_SIZE);
+        D_80270784 = s32(c.size);
+      }
+      setenv("HLV_LOG", "1", 1);
+      front_frame(VxModeRun);
+      unsetenv("HLV_LOG");
+      const VxVehicle& car = D_8031B760[c.demo ? 0 : 1];
+      const auto* pad = static_cast<const VxPadState*>(hlv_rdram_span(car.pad, sizeof(VxPadState)));
+      front_note("play %u end %d course %d", pad ? pad->play_buf : 1u, pad ? pad->play_end : -1, D_8028B940);
+    });
+    ASSERT_TRUE(r.exited(0)) << c.what << "\n" << r.out;
+    EXPECT_EQ(field(r.out, "play", "play"), c.played ? std::to_string(u32(VX_GHOST_BUF)) : "0") << c.what << "\n" << r.out;
+    if (c.played) EXPECT_EQ(field(r.out, "play", "end"), std::to_string(c.size)) << c.what;
+    EXPECT_EQ(field(r.out, "play", "course"), std::to_string(race.course)) << c.what;
+    const bool wrong = r.out.find("WRONG TRACK") != std::string::npos;
+    if (c.played) EXPECT_FALSE(wrong) << c.what << "\n" << r.out;
+    if (c.course != race.course || c.kind >= VX_KINDS) EXPECT_TRUE(wrong) << c.what << "\n" << r.out;
+  }
 }
 
 }  // namespace HLV_NS
