@@ -18,6 +18,15 @@ const hlv_tables* hlv_tab;
 // region; entries hold region | 1 once claimed, 0 while free.
 static std::atomic<uintptr_t> s_win[HLV_WINDOWS];
 
+// The executable's own image (its code, literals and static data) keeps the
+// first windows, 16 MB each from its start, so that an object in it has the
+// same console address wherever the image is loaded. Other regions take the
+// windows after these.
+extern "C" char __executable_start[], _end[];
+static uintptr_t image_lo() { return reinterpret_cast<uintptr_t>(__executable_start); }
+static uintptr_t image_hi() { return reinterpret_cast<uintptr_t>(_end); }
+static u32 image_windows() { return u32((image_hi() - image_lo() + 0xFFFFFF) >> 24); }
+
 static const hlv_tables kNoTables{};
 static const hlv_tables& tabs() { return hlv_tab ? *hlv_tab : kNoTables; }
 
@@ -38,7 +47,12 @@ static const hlv_native* native_at(u32 b) {
 }
 
 static void* window_ptr(u32 addr) {
-  uintptr_t w = s_win[(addr >> 24) - 0x20].load(std::memory_order_acquire);
+  const u32 i = (addr >> 24) - 0x20;
+  if (i < image_windows()) {
+    const uintptr_t p = image_lo() + (uintptr_t(i) << 24) + (addr & 0xFFFFFF);
+    return p < image_hi() ? reinterpret_cast<void*>(p) : nullptr;
+  }
+  uintptr_t w = s_win[i].load(std::memory_order_acquire);
   if (!w) return nullptr;
   return reinterpret_cast<void*>((w & ~uintptr_t(1)) + (addr & 0xFFFFFF));
 }
@@ -99,8 +113,9 @@ u32 hlv_addr32_slow(const void* p) {
     if (v >= base && v < base + uintptr_t(n.count) * 8 && (v - base) % 8 == 0)
       return n.addr + u32((v - base) / 8) * 4;
   }
+  if (v >= image_lo() && v < image_hi()) return HLV_WIN_BASE + u32(v - image_lo());
   uintptr_t region = (v & ~uintptr_t(0xFFFFFF)) | 1;
-  for (u32 i = 0; i < HLV_WINDOWS; ++i) {
+  for (u32 i = image_windows(); i < HLV_WINDOWS; ++i) {
     uintptr_t cur = s_win[i].load(std::memory_order_acquire);
     if (cur == 0) {
       uintptr_t expect = 0;

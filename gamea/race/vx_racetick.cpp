@@ -190,6 +190,8 @@ void setup_ghost() {
     } else {
       hlv_print("WRONG TRACK (%d!=%d)\n", buf[0], D_8028B940);
     }
+  } else if (stored && len >= 8 && len <= s32(VX_REC_SIZE) && !header_ok(stored)) {
+    hlv_print("WRONG TRACK (%d!=%d)\n", stored[0], D_8028B940);  // course or car kind past the tables
   }
   for (s32 j = 0; j < humans(); ++j) {
     VxVehicle* c = car(j);

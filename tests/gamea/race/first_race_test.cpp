@@ -4,8 +4,11 @@
 // circles the ring through the four gates until three laps are done.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "gamea/engine/vx_weather.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/race/vx_cam.h"
+#include "gamea/race/vx_collresp.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_racetick.h"
 #include "gamea/race/vx_records.h"
@@ -164,27 +168,63 @@ std::vector<std::pair<double, double>> lap_lines(const std::string& out, int n) 
   return laps;
 }
 
+// Two races in a forked child of this process writing the trace file.
+child_run two_races(const std::string& trace) {
+  const gamea_first_race race;
+  hlv_romdata_image img;
+  race.write(img);
+  return front_run(img, "0 A 40\n", [&] {
+    run_race(race);
+    run_race(race);
+  }, trace);
+}
+
+constexpr const char* kTest = "VxFirstRace.TimeAttackRunsThreeLapsAndRunsAlike";
+constexpr const char* kExecTrace = "HLV_FIRST_RACE_TRACE";
+
+// The same two races in a separately started program: this test binary run
+// again with only this test, which then runs them alone and prints the notes.
+child_run two_races_exec(const std::string& trace) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {-1, "readlink /proc/self/exe failed"};
+  self[n] = 0;
+  return run_program({self, std::string("--gtest_filter=") + kTest}, {std::string(kExecTrace) + "=" + trace}, 120);
+}
+
+constexpr u32 kDemoRom = HLV_BY_BUILD(0xAD400u, 0xADB30u);  // the first demo's recording
+
+// A recording of n bytes: the header (course, car kind, the five settings)
+// and the stick and accelerate pair of each tick.
+std::vector<u8> recording(u32 n, u8 course, u8 kind) {
+  std::vector<u8> r(n, 0);
+  const u8 head[8] = {course, kind, 2, 1, 2, 1, 0, 0};
+  memcpy(r.data(), head, n < 8 ? n : 8);
+  for (u32 i = 8; i + 1 < n; i += 2) r[i] = 40, r[i + 1] = 1;
+  return r;
+}
+
 }  // namespace
 
 // Start lights with four beeps, three laps through the four gates, the
 // result state and the fade-out into the results; lap times cut to
 // hundredths with the rest carried into the next lap; the ghost recording of
 // 8 header bytes and one pair per tick kept as the new record. Two races in
-// one process and the same two in another hash alike, and the two
-// processes write the same trace.
+// one process and the same two in a separately started program (its own
+// address-space layout) hash alike, and the two write the same trace.
 TEST(VxFirstRace, TimeAttackRunsThreeLapsAndRunsAlike) {
-  const gamea_first_race race;
-  hlv_romdata_image img;
-  race.write(img);
+  if (const char* trace = getenv(kExecTrace)) {
+    const child_run r = two_races(trace);
+    fputs(r.out.c_str(), stdout);
+    ASSERT_TRUE(r.exited(0));
+    return;
+  }
   temp_folder dir;
   child_run runs[2];
   std::string traces[2];
   for (int i = 0; i < 2; ++i) {
     const std::string trace = dir.path + "/trace" + std::to_string(i) + ".txt";
-    runs[i] = front_run(img, "0 A 40\n", [&] {
-      run_race(race);
-      run_race(race);
-    }, trace);
+    runs[i] = i == 0 ? two_races(trace) : two_races_exec(trace);
     ASSERT_TRUE(runs[i].exited(0)) << runs[i].out;
     traces[i] = file_text(trace);
   }
@@ -227,10 +267,72 @@ TEST(VxFirstRace, TimeAttackRunsThreeLapsAndRunsAlike) {
   const std::string hash = field(out, "hash", "hash");
   EXPECT_EQ(hash.size(), 16u);
   EXPECT_EQ(field(out, "hash", "hash", 1), hash) << "the second race of the process";
-  EXPECT_EQ(field(runs[1].out, "hash", "hash"), hash) << "the other process";
+  EXPECT_EQ(field(runs[1].out, "hash", "hash"), hash) << "the other program";
   EXPECT_EQ(field(runs[1].out, "hash", "hash", 1), hash);
   EXPECT_NE(traces[0].find(" gfx "), std::string::npos) << "each frame's display list leaves its fingerprint";
   EXPECT_TRUE(traces[0] == traces[1]) << "the two processes' traces differ";
+}
+
+}  // namespace HLV_NS
+
+namespace HLV_NS {
+
+// The race set-up takes a recording to play only when it fits its 61,440-byte
+// buffer and names a course and car kind of the tables: the first demo from
+// the cartridge (which also sets the course), and the stored ghost of a time
+// attack, which must also be of this course. One of another course or
+// kind plays nothing and says "WRONG TRACK".
+TEST(VxFirstRace, RecordingsThatDoNotFitOrNameNoCourseAreNotPlayed) {
+  struct Case {
+    const char* what;
+    bool demo;
+    u32 size;
+    u8 course, kind;
+    bool played;
+  } cases[] = {
+      {"demo", true, 108, 4, 0, true},
+      {"demo filling the buffer", true, VX_REC_SIZE, 4, 0, true},
+      {"demo one byte too large", true, VX_REC_SIZE + 1, 4, 0, false},
+      {"demo of course 10", true, 108, 10, 0, false},
+      {"demo of a kind past the table", true, 108, 4, VX_KINDS, false},
+      {"ghost", false, 108, 4, 0, true},
+      {"ghost filling the buffer", false, VX_REC_SIZE, 4, 0, true},
+      {"ghost one byte too large", false, VX_REC_SIZE + 1, 4, 0, false},
+      {"ghost of course 10", false, 108, 10, 0, false},
+      {"ghost of a kind past the table", false, 108, 4, VX_KINDS, false},
+      {"ghost of another course", false, 108, 5, 0, false},
+  };
+  const gamea_first_race race;
+  for (const Case& c : cases) {
+    hlv_romdata_image img;
+    race.write(img);
+    const std::vector<u8> rec = recording(c.size, c.course, c.kind);
+    if (c.demo) img.packed(kDemoRom, rec);
+    const child_run r = front_run(img, "0 A 40\n", [&] {
+      boot_state();
+      first_race_front(race);
+      if (c.demo) {
+        D_8026FF18 = 4, D_8026FF1C = 0;
+        D_8028B940 = c.played ? 0 : race.course;  // a played demo sets the course
+      } else {
+        memcpy(hlv_rdram_span(VX_GHOST_STORE, VX_REC_SIZE), rec.data(), c.size < VX_REC_SIZE ? c.size : VX_REC_SIZE);
+        D_80270784 = s32(c.size);
+      }
+      setenv("HLV_LOG", "1", 1);
+      front_frame(VxModeRun);
+      unsetenv("HLV_LOG");
+      const VxVehicle& car = D_8031B760[c.demo ? 0 : 1];
+      const auto* pad = static_cast<const VxPadState*>(hlv_rdram_span(car.pad, sizeof(VxPadState)));
+      front_note("play %u end %d course %d", pad ? pad->play_buf : 1u, pad ? pad->play_end : -1, D_8028B940);
+    });
+    ASSERT_TRUE(r.exited(0)) << c.what << "\n" << r.out;
+    EXPECT_EQ(field(r.out, "play", "play"), c.played ? std::to_string(u32(VX_GHOST_BUF)) : "0") << c.what << "\n" << r.out;
+    if (c.played) EXPECT_EQ(field(r.out, "play", "end"), std::to_string(c.size)) << c.what;
+    EXPECT_EQ(field(r.out, "play", "course"), std::to_string(race.course)) << c.what;
+    const bool wrong = r.out.find("WRONG TRACK") != std::string::npos;
+    if (c.played) EXPECT_FALSE(wrong) << c.what << "\n" << r.out;
+    if (c.course != race.course || c.kind >= VX_KINDS) EXPECT_TRUE(wrong) << c.what << "\n" << r.out;
+  }
 }
 
 }  // namespace HLV_NS
