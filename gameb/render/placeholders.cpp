@@ -20,7 +20,4 @@ void THUNK_1001E250(void) { g_aVxGbiViewport[1] = float(VxGbiRectG_A7518 / 2); }
 void THUNK_1001E280(void) { g_aVxGbiViewport[2] = float(VxGbiRectG_A7514 / 2); }
 void THUNK_1001E2B0(void) { g_aVxGbiViewport[3] = float(VxGbiRectG_A7518 / 2); }
 
-// Damage variants of the car paint panels, built by a later issue.
-void VxTexDetailBumpNeighbour(int32_t, int32_t*, int32_t*) { VX_PLACEHOLDER(); }
-
 VX_NS_END

@@ -198,6 +198,7 @@ void VxTex3dMipModulate(const VxTex3dDesc* d, uint8_t* texels);
 int32_t VxTexRgbaToArgb1555(uint8_t* dst, const uint8_t* src, int32_t bytes);
 // Raises the damage variant of paint panel (0..7) or a neighbour, given the
 // car's eight panel record indices and eight levels.
+void FUN_1006e130(int32_t panel, int32_t* records, int32_t* levels);
 void VxTexDetailBumpNeighbour(int32_t panel, int32_t* records, int32_t* levels);
 const uint8_t* VxTexSlotFetchPixels(int32_t id, int32_t* size);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "gameb/platform/runtime.h"
 #include "gameb/render/tex.h"
 
 VX_NS_BEGIN
@@ -260,6 +261,26 @@ const uint8_t* VxTexSlotFetchPixels(int32_t id, int32_t* size) {
   const uint8_t* p = FUN_10027b60(&d);
   if (size) *size = DAT_10697a60;
   return p;
+}
+
+// Raises panel's damage variant by one (levels 0..3) and sends the record to
+// be converted and downloaded again.
+void FUN_1006e130(int32_t panel, int32_t* records, int32_t* levels) {
+  if (!records || !levels || panel < 0 || panel > 7) return;
+  int32_t& level = levels[panel];
+  if (level < 0 || level > 2) return;
+  ++level;
+  VxTex3dRecSet278(records[panel], level);
+  if (g_VxGfxSubmit) g_VxGfxSubmit(records[panel]);
+}
+
+void VxTexDetailBumpNeighbour(int32_t panel, int32_t* records, int32_t* levels) {
+  if (!records || !levels || panel < 0 || panel > 7) return;
+  int32_t cand[3], n = 0;
+  for (int32_t p : {panel, (panel + 7) & 7, (panel + 1) & 7})
+    if (levels[p] >= 0 && levels[p] <= 2) cand[n++] = p;
+  if (n == 0) return;
+  FUN_1006e130(cand[(n * vx_rand()) / 32768], records, levels);
 }
 
 VX_NS_END

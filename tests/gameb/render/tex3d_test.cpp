@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/runtime.h"
 #include "gameb/platform/shell.h"
 #include "gameb/race/race.h"
 #include "gameb/race/track.h"
@@ -574,3 +575,41 @@ TEST_F(Tex3d, LiveryModeSubstitutesTheCarsPictureWithItsDamageVariants) {
   FUN_1005a420();
   memset(g_aVxLivery, 0, sizeof g_aVxLivery);
 }
+
+namespace {
+
+std::vector<int32_t> g_submitted;
+void record_submit(int32_t id) { g_submitted.push_back(id); }
+
+// A panel's damage variant goes up by one for the panel or a neighbour whose
+// level is at most 2, wrapping between panels 7 and 0.
+TEST(TexDamage, BumpRaisesThePanelOrAWrappedNeighbour) {
+  void (*saved)(int32_t) = g_VxGfxSubmit;
+  g_VxGfxSubmit = record_submit;
+  struct Case {
+    int32_t panel, open;  // the one panel below level 3 (-1: none)
+  } cases[] = {{2, 2}, {0, 7}, {7, 0}, {3, 4}, {5, -1}, {8, -1}, {-1, -1}};
+  for (const Case& c : cases) {
+    int32_t records[8] = {10, 11, 12, 13, 14, 15, 16, 17}, levels[8] = {3, 3, 3, 3, 3, 3, 3, 3};
+    if (c.open >= 0) levels[c.open] = 1;
+    g_submitted.clear();
+    VxTexDetailBumpNeighbour(c.panel, records, levels);
+    for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(levels[p], p == c.open ? 2 : 3) << c.panel << " " << p;
+    EXPECT_EQ(g_submitted, c.open >= 0 ? std::vector<int32_t>{records[c.open]} : std::vector<int32_t>{}) << c.panel;
+  }
+  // Three candidates: exactly one of them is raised, whatever the random number.
+  for (uint32_t seed : {1u, 2u, 77u, 12345u}) {
+    vx_srand(seed);
+    int32_t records[8] = {0}, levels[8] = {3, 0, 1, 2, 3, 3, 3, 3};
+    VxTexDetailBumpNeighbour(2, records, levels);
+    EXPECT_EQ(levels[1] + levels[2] + levels[3], 4) << seed;
+    EXPECT_EQ(levels[0] + levels[4], 6) << seed;
+  }
+  // A level outside 0..3 is never raised.
+  int32_t records[8] = {0}, levels[8] = {3, 3, 3, -5, 3, 3, 3, 3};
+  VxTexDetailBumpNeighbour(3, records, levels);
+  EXPECT_EQ(levels[3], -5);
+  g_VxGfxSubmit = saved;
+}
+
+}  // namespace
