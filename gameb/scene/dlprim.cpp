@@ -124,6 +124,13 @@ void vx_combine_emit(const int32_t sel[16]) {
   vx_dl_emit(c.w0, c.w1);
 }
 
+void vx_tile_setups_emit(void) {
+  vx_dl_emit(0xE8000000u, 0);
+  vx_dl_emit(0xF5100000u, 0x07000000u);
+  vx_dl_emit(0xF50001F0u, 0x06000000u);
+  vx_dl_emit(0xF5000100u, 0x05000000u);
+}
+
 void VxGfxClearScreen(int32_t r, int32_t g, int32_t b) {
   const int32_t h = g_aVxEntRecs[17] ? 1 : 0;
   clear_fill(0, 0, g_scrW4 << h, g_vxRaceCueBase << h, r, g, b);

@@ -50,6 +50,8 @@ uint32_t VxRdpCCMux(int32_t v);
 uint32_t VxRdpACMux(int32_t v);
 // Appends the combiner of sel.
 void vx_combine_emit(const int32_t sel[16]);
+// Appends the tile sync and the three tile set-ups textured scene lists use.
+void vx_tile_setups_emit(void);
 
 void VxGfxClearScreen(int32_t r, int32_t g, int32_t b);
 void VxGfxFillRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);

@@ -109,10 +109,7 @@ void VxScenePropsDraw(const uint8_t* model, const float* m) {
   vx_dl_emit(0x01040040u, vx_addr32(mm));
   vx_dl_emit(0xBB001001u, 0xFFFFFFFFu);
   vx_dl_emit(0xB6000000u, 0x000C0000u);
-  vx_dl_emit(0xE8000000u, 0);
-  vx_dl_emit(0xF5100000u, 0x07000000u);
-  vx_dl_emit(0xF50001F0u, 0x06000000u);
-  vx_dl_emit(0xF5000100u, 0x05000000u);
+  vx_tile_setups_emit();
 
   for (int sweep = 0; sweep < 2; ++sweep)
     for (uint32_t i = 0; i < n; ++i) {
