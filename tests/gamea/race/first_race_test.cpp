@@ -31,6 +31,7 @@
 #include "tests/fixtures/gamea_first_race.h"
 #include "tests/gamea/console/child.h"
 #include "tests/gamea/frontend/front_harness.h"
+#include "tests/gamea/race/race_run.h"
 
 #define D_8028ADF8 HLV_GLOBAL(HLV_NS::u64, 0x8028ADF8, 0x8028ADF8)  // game clock, console counts
 
@@ -39,29 +40,23 @@ namespace {
 
 constexpr s32 kMaxFrames = 3000;
 
-uint64_t fnv(uint64_t h, const void* p, size_t n) {
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-  return h;
-}
-
 // The car, entity and player records, the result store, the ghost and the clock.
 uint64_t race_hash() {
-  uint64_t h = 0xCBF29CE484222325ull;
-  h = fnv(h, D_8031B760, sizeof(VxVehicle) * VX_CARS);
-  h = fnv(h, D_803239A0, sizeof(VxEntity) * VX_ENTITIES);
-  h = fnv(h, D_80324300, sizeof(VxPlayerRecord) * VX_PLAYERS);
-  h = fnv(h, D_80315D60, 8);
-  h = fnv(h, D_80315D68, 8);
-  h = fnv(h, D_80315D78, 40);
-  h = fnv(h, D_80315DA0, 8);
-  h = fnv(h, D_80315DA8, 8);
-  h = fnv(h, &D_80270790, 4);
+  uint64_t h = kRaceHashBasis;
+  h = race_fnv(h, D_8031B760, sizeof(VxVehicle) * VX_CARS);
+  h = race_fnv(h, D_803239A0, sizeof(VxEntity) * VX_ENTITIES);
+  h = race_fnv(h, D_80324300, sizeof(VxPlayerRecord) * VX_PLAYERS);
+  h = race_fnv(h, D_80315D60, 8);
+  h = race_fnv(h, D_80315D68, 8);
+  h = race_fnv(h, D_80315D78, 40);
+  h = race_fnv(h, D_80315DA0, 8);
+  h = race_fnv(h, D_80315DA8, 8);
+  h = race_fnv(h, &D_80270790, 4);
   const s32 len = D_80270784;
-  h = fnv(h, &D_80270784, 4);
-  if (len > 0 && len <= s32(VX_REC_SIZE)) h = fnv(h, hlv_rdram_span(VX_GHOST_STORE, u32(len)), size_t(len));
-  h = fnv(h, &D_8028ADF8, 8);
-  h = fnv(h, &D_8028AAD4, 4);
+  h = race_fnv(h, &D_80270784, 4);
+  if (len > 0 && len <= s32(VX_REC_SIZE)) h = race_fnv(h, hlv_rdram_span(VX_GHOST_STORE, u32(len)), size_t(len));
+  h = race_fnv(h, &D_8028ADF8, 8);
+  h = race_fnv(h, &D_8028AAD4, 4);
   return h;
 }
 
@@ -80,22 +75,6 @@ void first_race_front(const gamea_first_race& race) {
   VxModeSet(VxRaceTick);
 }
 
-// What a race leaves behind for the next one in the process, put back as
-// the boot and the data file leave it, so that each race starts alike: the
-// records, the stored ghost (the front-end data there, zero in the image),
-// the weather particles that are set up on their first use only (drawing
-// 1,024 random numbers) and the wind, a random walk that is never reset.
-void boot_state() {
-  static const f32 wind[2] = {D_8028C808, D_8028C80C};
-  memset(D_8031B760, 0, sizeof(VxVehicle) * VX_CARS);
-  memset(D_803239A0, 0, sizeof(VxEntity) * VX_ENTITIES);
-  memset(D_80324300, 0, sizeof(VxPlayerRecord) * VX_PLAYERS);
-  memset(hlv_rdram_span(VX_GHOST_STORE, 64), 0, 64);
-  VxEntAllReset();
-  D_8028C824 = 0;
-  D_8028C808 = wind[0], D_8028C80C = wind[1];
-}
-
 // Runs the race to its mode change and notes what it did:
 //   states S beeps B ticks T results R          the script's states in order,
 //                                               ticks up to the ghost's store
@@ -105,7 +84,7 @@ void boot_state() {
 //   ghost N header H pairs K first F            the stored ghost recording
 //   hash H
 void run_race(const gamea_first_race& race) {
-  boot_state();
+  race_boot_state();
   first_race_front(race);
   std::string states;
   s32 laps = 0, f = 0, ticks = -1;
@@ -309,7 +288,7 @@ TEST(VxFirstRace, RecordingsThatDoNotFitOrNameNoCourseAreNotPlayed) {
     const std::vector<u8> rec = recording(c.size, c.course, c.kind);
     if (c.demo) img.packed(kDemoRom, rec);
     const child_run r = front_run(img, "0 A 40\n", [&] {
-      boot_state();
+      race_boot_state();
       first_race_front(race);
       if (c.demo) {
         D_8026FF18 = 4, D_8026FF1C = 0;

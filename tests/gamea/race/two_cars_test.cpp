@@ -26,6 +26,7 @@
 #include "tests/fixtures/gamea_first_race.h"
 #include "tests/gamea/console/child.h"
 #include "tests/gamea/frontend/front_harness.h"
+#include "tests/gamea/race/race_run.h"
 
 namespace HLV_NS {
 namespace {
@@ -33,36 +34,13 @@ namespace {
 constexpr s32 kTicks = 300;
 constexpr s32 kPracticeKind = 3;
 
-uint64_t fnv(const void* p, size_t n) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  const uint8_t* b = static_cast<const uint8_t*>(p);
-  for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
-  return h;
-}
-
-// The records and what a race stopped while racing leaves behind, put back as
-// the boot leaves them (the weather particles and the wind) and as the race's
-// end leaves them (the engine and effect voices), so that each race in the
-// process starts alike.
-void boot_state() {
-  static const f32 wind[2] = {D_8028C808, D_8028C80C};
-  memset(D_8031B760, 0, sizeof(VxVehicle) * VX_CARS);
-  memset(D_803239A0, 0, sizeof(VxEntity) * VX_ENTITIES);
-  memset(D_80324300, 0, sizeof(VxPlayerRecord) * VX_PLAYERS);
-  VxEntAllReset();
-  D_8028C824 = 0;
-  D_8028C808 = wind[0], D_8028C80C = wind[1];
-  D_802A49B0 = 0;
-  for (s32 v = 0; v < 6; ++v) D_802A4920[v].step = 0, D_802A4920[v].req = 0;
-}
-
 // Runs kTicks race ticks of a practice race for two humans with car kind 0,
 // as car select would install it, and notes:
 //   setup cars C entities E views V             after the set-up call
 //   car I from X Y to X Y                       each car's place then and at the end
 //   end state S hash H                          the race state, FNV-1a 64 of both car records
 void run_practice(const gamea_first_race& race) {
-  boot_state();
+  race_boot_state();
   D_8026FF18 = kPracticeKind;
   D_8026FF08 = 2;
   D_8028B940 = race.course;
@@ -79,7 +57,7 @@ void run_practice(const gamea_first_race& race) {
     front_note("car %d from %.4f %.4f to %.4f %.4f", i, double(from[i][0]), double(from[i][1]),
                double(D_8031B760[i].mat[12]), double(D_8031B760[i].mat[13]));
   front_note("end state %d hash %016llx", D_80315E78,
-             static_cast<unsigned long long>(fnv(D_8031B760, sizeof(VxVehicle) * 2)));
+             static_cast<unsigned long long>(race_fnv(kRaceHashBasis, D_8031B760, sizeof(VxVehicle) * 2)));
 }
 
 // The n-th line (0-based) starting with word, "" when none.
