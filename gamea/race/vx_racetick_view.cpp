@@ -7,6 +7,7 @@
 #include "gamea/console/hlv_pad.h"
 #include "gamea/engine/vx_fade.h"
 #include "gamea/engine/vx_fog.h"
+#include "gamea/engine/vx_cardraw.h"
 #include "gamea/engine/vx_frame.h"
 #include "gamea/engine/vx_hud.h"
 #include "gamea/engine/vx_image.h"
@@ -15,6 +16,7 @@
 #include "gamea/engine/vx_particle.h"
 #include "gamea/engine/vx_perf.h"
 #include "gamea/engine/vx_sky.h"
+#include "gamea/engine/vx_tex.h"
 #include "gamea/engine/vx_text.h"
 #include "gamea/engine/vx_trackdraw.h"
 #include "gamea/engine/vx_view.h"
@@ -75,7 +77,27 @@ void scene(VxCamera* cam, const View& v, f32 far_f, f32 far_c, f32 two) {
   VxSkyDraw();
   VxScreenFlashClear();
   VxGridSpanFrustum();
+  D_8028C328 = D_8028AA80 ? 2 : 1;
+  for (s32 k = 0; k < VX_CARS; ++k) VxCarVisibility(&D_8031B760[k]);
 }
+
+// The cars of the race's entities: the solid ones (fade != 2) or the fading ones.
+void entity_cars(bool fading) {
+  for (s32 e = 0; e < VX_ENTITIES; ++e)
+    if (VxVehicle* car = VxCarAt(D_803239A0[e].car))
+      if ((car->fade == 2) == fading) VxCarDraw(car, 0);
+}
+
+// The solid cars with fog and tint set again, then the falling particles.
+void car_pass() {
+  VxFogSetup();
+  VxFrameTintSetup();
+  entity_cars(false);
+  VxParticleFallDraw();
+}
+
+// In rain off courses 2 and 7 the cars are drawn after the second track pass.
+bool cars_late() { return D_8028AA84 && D_8028B940 != 2 && D_8028B940 != 7; }
 
 
 void texts(VxVehicle* c, const VxCamera* cam) {
@@ -127,8 +149,13 @@ void draw_view(s32 i) {
   const f32 two = D_8028AB0C == 2 ? 0.7f : 1.0f;
   scene(cam, v, two == 1.0f ? 1.0f : 0.65f, two == 1.0f ? 1.0f : 0.65f, two);
   VxTrackDraw(0);
+  if (!cars_late()) car_pass();
   VxSceneModelDraw();
   VxTrackDraw(1);
+  if (cars_late()) car_pass();
+  for (s32 e = 0; e < VX_ENTITIES; ++e)
+    if (VxVehicle* car = VxCarAt(D_803239A0[e].car)) VxCarDrawBody(car);
+  entity_cars(true);
   VxParticleDraw();
   VxWeatherDraw();
   VxScreenFlashDraw();
@@ -144,7 +171,10 @@ void draw_view(s32 i) {
     View mv{mx, my, mw, mh, v.car};
     scene(rear, mv, 0.2f, 0.3f, 1.0f);
     VxTrackDraw(0);
+    if (!cars_late()) car_pass();
     VxTrackDraw(1);
+    if (cars_late()) car_pass();
+    entity_cars(true);
     VxScreenFlashDraw();
     D_8028AAF4[0] = cam;
     VxViewportSet(v.x, v.y, v.w, v.h, 1);
