@@ -16,6 +16,7 @@
 #include "gamea/engine/vx_fade.h"
 #include "gamea/engine/vx_mem.h"
 #include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_menu.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_reset.h"
 
@@ -93,6 +94,10 @@ hlv_romdata_image front_image() {
   img.bef32(0x802AB418, 0.5f);
   img.bef32(0x802AB41C, -0.3f);
   img.bef32(0x802AB420, -0.5f);
+  // The menu and turntable display lists the screens call hold an end
+  // command, as the real data's do.
+  for (u32 dl : {u32(VX_MENU_RING_DL), u32(VX_MENU_MARKER_DL), 0x8028C368u, 0x8028C4F0u, 0x8028C5D8u})
+    img.be32(dl, 0xB8000000u);
   return img;
 }
 

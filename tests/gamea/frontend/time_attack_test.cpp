@@ -35,8 +35,7 @@ const char* mode_name() {
 }
 
 // The menus' data with the ring race on course 2, the one course the boot's
-// player record has unlocked, named "Ring". The menu and turntable display
-// lists the screens call hold an end command, as the real data's do.
+// player record has unlocked, named "Ring".
 hlv_romdata_image time_attack_image() {
   hlv_romdata_image img = front_image();
   gamea_first_race race;
@@ -45,8 +44,6 @@ hlv_romdata_image time_attack_image() {
   u32 next = kFrontRows + 0x4000;
   front_list(img, VX_COURSE_LIST, {{"Course A", 0}, {"Course B", 0}, {"Ring", 0}, {"x", 0}, {"x", 0}, {"x", 0}},
              &next);
-  for (u32 dl : {u32(VX_MENU_RING_DL), u32(VX_MENU_MARKER_DL), 0x8028C368u, 0x8028C4F0u, 0x8028C5D8u})
-    img.be32(dl, 0xB8000000u);
   return img;
 }
 
