@@ -47,6 +47,13 @@ void VxPakWarnScreen() {
 
 s32 VxCpakCheck(s32, s32) { return 1; }
 s32 VxPakCheckFiles() { return 1; }
+// The decal transfer ends at once with nothing moved and no panel; weak so
+// that a test can stand in its own.
+__attribute__((weak)) s32 VxDecalPakTransfer(u32, s32, s32, s32, u8* finished) {
+  *finished = 1;
+  return 0;
+}
+__attribute__((weak)) void VxPakMessage(s32, s32, s32) {}
 void VxRumbleProbe() {}
 s32 VxVarLoadAll(u8*) { return 0; }
 void VxVarSaveSmall() {}

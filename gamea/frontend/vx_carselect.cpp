@@ -128,6 +128,59 @@ void open(s32 i, s32 phase, s32 value) {
   D_80316280[i] = D_80316278[i];
 }
 
+// The player's row within the current option's values (a row outside them
+// becomes the first), its count kept within the list.
+void check_row(s32 i) {
+  const s32 most = opt_count(D_803162B0[i]);
+  if (D_80316288[i] < 1 || D_80316288[i] > most) D_80316288[i] = most;
+  const s32 n = D_80316288[i];
+  if (D_80316278[i] < 0 || D_80316278[i] >= n) D_80316278[i] = 0;
+  if (D_80316280[i] < 0 || D_80316280[i] >= n) D_80316280[i] = D_80316278[i];
+}
+
+// One step of the decal load from the pak into the player's own slot. It
+// ends with the finished flag set: loaded, the whole list is offered and the
+// own-decal row comes next; given up or failed (the error panel waits for A
+// or B), the own-decal row stays hidden. The next input step ends it.
+void decal_transfer() {
+  if (!D_803162B8) return;
+  const s32 i = D_803162BC;
+  if (i < 0 || i >= humans()) {
+    D_803162B8 = 0;
+    D_803162C0 = 0;
+    D_803162C4 = 0;
+    return;
+  }
+  s32& result = D_803162C0;
+  u8& done = D_803162C4;
+  const s32 all = opt_count(VX_PHASE_DECAL);
+  const s32 kept = all > 1 ? all - 1 : 1;
+  if (result == VX_DECAL_GIVEN_UP) {
+    done = 1;
+    D_80316288[i] = kept;
+    result = 0;
+  } else if (result == 0 && !done) {
+    result = VxDecalPakTransfer(VX_CAR_SLOT0 + VX_CAR_SLOT * u32(i), i, VX_DECAL_LOAD, VX_DECAL_AT_CARS, &done);
+    if (result == 0 && done) {
+      D_80316288[i] = all;
+      check_row(i);
+      D_80316280[i] = D_80316278[i];
+      D_80316278[i] = (D_80316278[i] + 1) % all;
+      D_80316260[i] = 1;
+      D_80316248[i] = 1;
+    }
+  } else if (result != 0) {
+    VxPakMessage(result, VX_DECAL_LOAD, VX_DECAL_AT_CARS);
+    VxPadState* pad = hlv_pad_rec(i);
+    if (pad->pressed & 0x30) {
+      VxPadConsume(pad, 0x30);
+      done = 1;
+      D_80316288[i] = kept;
+      result = 0;
+    }
+  }
+}
+
 void sound_move() { vx_menu_sound(D_80316230, D_80316234); }
 void sound_choose() { vx_menu_sound(D_80316238, D_8031623C); }
 
@@ -197,6 +250,9 @@ void init() {
   D_80316310 = 0;
   D_80316298 = -1;
   D_8028C328 = 0;
+  D_803162B8 = 0;
+  D_803162C0 = 0;
+  D_803162C4 = 0;
   for (s32 s = 0; s < s32(VX_CAR_SLOTS); ++s) D_8031B370[s].rom.left = 0;
   const s32 n = humans();
   for (s32 i = 0; i < n; ++i) {
@@ -489,6 +545,7 @@ void input(s32 i) {
     return;
   }
   if (D_80316260[i] != 0) return;
+  if (ph > VX_PHASE_CAR) check_row(i);
   const s32 dir = (pad->pressed & 0x04) ? -1 : (pad->pressed & 0x01) ? 1 : 0;
   // A kind step waits for the player's streams: both share one window.
   if (dir && ph == VX_PHASE_CAR && !results() && !stream_busy(i) && !stream_busy(i ^ 2)) {
@@ -543,7 +600,16 @@ void input(s32 i) {
   VxPlayerRecord& r = record(i);
   if (ph == VX_PHASE_CAR) car.kind = car.kind_shown;
   else if (ph <= 4) *setting(r, ph) = D_80316278[i];
-  else car.keep_model = D_80316278[i] == 2;
+  else if (D_80316278[i] != VX_DECAL_PAK) car.keep_model = D_80316278[i] == VX_DECAL_OWN;
+  else {
+    // The load runs first; the player stays on the decal rows.
+    D_80316280[i] = D_80316278[i];
+    D_803162B8 = 1;
+    D_803162BC = i;
+    D_803162C0 = 0;
+    D_803162C4 = 0;
+    return;
+  }
   if (start || paint()) {
     ph = VX_PHASE_READY;
   } else if (ph < 4) {
@@ -668,15 +734,22 @@ void VxCarSelect() {
   }
   if (D_803162AC > 0 || !VxFadeAtTarget()) results() ? VxFrontPromptContinue() : VxFrontPromptSelect();
   VxFadeBarsDraw();
+  decal_transfer();
   VxFrameEnd();
 
   const bool fading_out = D_80316298 >= 0;
-  if (!fading_out) {
+  if (D_803162B8) {
+    if (D_803162C4) {
+      D_803162C4 = 0;
+      D_803162B8 = 0;
+    }
+  } else if (!fading_out) {
     if (paint() && D_80271FA0 > 0 && D_80271FA0 < 4) {
       VxPadState* from = hlv_pad_rec(D_80271FA0);
       hlv_pad_rec(0)->pressed = from->pressed;
     }
-    for (s32 i = 0; i < n; ++i) input(i);
+    // One decal load at a time: the players after the one who starts it wait.
+    for (s32 i = 0; i < n && !D_803162B8; ++i) input(i);
     bool all = true;
     for (s32 i = 0; i < n; ++i) all = all && D_803162B0[i] == VX_PHASE_READY;
     if (all && D_80316298 < 0) leave(1);

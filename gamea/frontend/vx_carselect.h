@@ -29,6 +29,11 @@ HLV_BEGIN
 #define D_80316304 HLV_GLOBAL(HLV_NS::s32, 0x80316304, 0x80316304)  // year on entry
 #define D_80316308 HLV_GLOBAL(HLV_NS::s32, 0x80316308, 0x80316308)  // course on entry
 #define D_8031630C HLV_GLOBAL(HLV_NS::s32, 0x8031630C, 0x8031630C)  // weather on entry
+// The decal load from the pak.
+#define D_803162B8 HLV_GLOBAL(HLV_NS::s32, 0x803162B8, 0x803162B8)  // running
+#define D_803162BC HLV_GLOBAL(HLV_NS::s32, 0x803162BC, 0x803162BC)  // player
+#define D_803162C0 HLV_GLOBAL(HLV_NS::s32, 0x803162C0, 0x803162C0)  // result kept, 999 given up
+#define D_803162C4 HLV_GLOBAL(HLV_NS::u8, 0x803162C4, 0x803162C4)   // finished
 
 enum : u32 {
   VX_LIST_HANDLING = 0x802720B4, VX_LIST_TRANSMISSION = 0x802720F0, VX_LIST_TYRES = 0x8027213C,
@@ -39,6 +44,9 @@ enum : u32 {
 #define D_802722C0 (&HLV_GLOBAL(HLV_NS::VxRomImage, 0x802722C0, 0x802722C0))  // title logo
 
 enum : s32 { VX_PHASE_CAR = 0, VX_PHASE_DECAL = 5, VX_PHASE_READY = 6, VX_RESULT_PAGES_END = 4 };
+// Decal rows: the stock decal, the load from the pak, the player's own.
+enum : s32 { VX_DECAL_STOCK = 0, VX_DECAL_PAK = 1, VX_DECAL_OWN = 2 };
+enum : s32 { VX_DECAL_LOAD = 9, VX_DECAL_AT_CARS = 1, VX_DECAL_GIVEN_UP = 999 };
 
 // Non-zero when the car kind may be chosen.
 s32 VxCarSelectable(s32 kind);

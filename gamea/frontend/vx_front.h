@@ -93,6 +93,14 @@ void VxPakWarnScreen();  // kind in D_80270840
 s32 VxCpakCheck(s32 kind, s32 draw);
 // 0 when the pak warning is due.
 s32 VxPakCheckFiles();
+// One step of the decal note's load (item 9) or save (10) for a paint
+// descriptor (console address) on a port's pak; placement 1 from the car
+// select, 0 from the paint shop. 0 while running and on success, else the
+// error code of the call that ends the transfer; *finished is cleared on
+// every call and set on the call that ends without error.
+s32 VxDecalPakTransfer(u32 desc, s32 port, s32 item, s32 placement, u8* finished);
+// The decal transfer's error panel for a code; codes without one draw nothing.
+void VxPakMessage(s32 code, s32 item, s32 placement);
 #if HLV_JPN
 // 1 when the EEPROM options block was valid and restored.
 s32 VxOptionsEepromLoad();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_pad.h"
@@ -21,6 +22,33 @@
 #include "tests/gamea/frontend/front_harness.h"
 
 namespace HLV_NS {
+namespace {
+
+// The pak routines' stand-ins: every call is kept; the transfer's returns
+// follow a script (0 running, -1 finished without error, else an error),
+// finishing at once once the script is spent.
+struct pak_call {
+  u32 desc;
+  s32 port, item, placement;
+  bool flag_is_screens;
+};
+std::vector<pak_call> g_transfers;
+std::vector<s32> g_transfer_script;
+std::vector<pak_call> g_messages;  // desc holds the code
+
+}  // namespace
+
+s32 VxDecalPakTransfer(u32 desc, s32 port, s32 item, s32 placement, u8* finished) {
+  *finished = 0;
+  g_transfers.push_back({desc, port, item, placement, finished == &D_803162C4});
+  const size_t k = g_transfers.size() - 1;
+  const s32 r = k < g_transfer_script.size() ? g_transfer_script[k] : -1;
+  if (r >= 0) return r;
+  *finished = 1;
+  return 0;
+}
+void VxPakMessage(s32 code, s32 item, s32 placement) { g_messages.push_back({u32(code), 0, item, placement, false}); }
+
 namespace {
 
 hlv_romdata_image cars_image() {
@@ -248,6 +276,96 @@ TEST(VxCarSelectRun, ColourStepsStayInRangeAndTheDecalRowShowsTheRumbleHint) {
   ASSERT_TRUE(r.exited(0)) << r.out;
   EXPECT_NE(r.out.find("phase 5 rgb 255 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("%wwIf you wish to use the Rumble Pak, you should\n"), std::string::npos) << r.out;
+}
+
+// Up to the decal rows (five choices), then the keys given; frames are two
+// retraces apart, the decal rows are reached by frame 100.
+const char* const kToDecals = "20 A\n24 -\n60 A\n64 -\n100 A\n104 -\n140 A\n144 -\n180 A\n184 -\n";
+
+void note_transfers() {
+  const pak_call t = g_transfers.empty() ? pak_call{} : g_transfers[0];
+  bool same = true;
+  for (const pak_call& c : g_transfers)
+    same = same && c.desc == t.desc && c.port == t.port && c.item == t.item && c.placement == t.placement &&
+           c.flag_is_screens;
+  const pak_call m = g_messages.empty() ? pak_call{} : g_messages.back();
+  front_note("transfers %zu desc %08X port %d item %d at %d same %d messages %s code %u %d %d", g_transfers.size(),
+             t.desc, t.port, t.item, t.placement, same, g_messages.empty() ? "none" : "some", m.desc, m.item,
+             m.placement);
+  front_note("phase %d row %d count %d running %d", D_803162B0[0], D_80316278[0], D_80316288[0], D_803162B8);
+}
+
+TEST(VxCarSelectRun, ThePakDecalRowRunsTheLoadIntoThePlayersSlotAndItsEndSetsTheRows) {
+  const struct {
+    std::vector<s32> script;
+    const char* keys;
+    const char* want;
+  } cases[] = {
+      // Loaded on the second step: the whole list, the own-decal row next,
+      // which A then takes into the race.
+      {{0, -1}, "220 DR\n224 -\n260 A\n264 -\n340 A\n344 -\n",
+       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
+       "phase 5 row 2 count 3 running 0\nrace own 1"},
+      // No saved decals: the panel shows until A; the own-decal row stays hidden.
+      {{5}, "220 DR\n224 -\n260 A\n264 -\n300 A\n304 -\n",
+       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1 messages some code 5 9 1\n"
+       "phase 5 row 1 count 2 running 0\ncars own 0"},
+      // Given up at the rumble panel: no panel, the rows as for a failure.
+      {{0, 999}, "220 DR\n224 -\n260 A\n264 -\n",
+       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
+       "phase 5 row 1 count 2 running 0\ncars own 0"},
+  };
+  for (const auto& c : cases) {
+    child_run r = front_run(cars_image(), std::string(kToDecals) + c.keys, [&c] {
+      setup(0x0001, 0x1, 1);
+      g_transfer_script = c.script;
+      for (s32 f = 0; f < 160; f++) front_frame(VxModeRun);
+      note_transfers();
+      run(300);
+      front_note("%s own %d", mode_name(), D_8031B760[0].keep_model);
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << c.keys << "\n" << r.out;
+  }
+}
+
+TEST(VxCarSelectRun, DamagedDecalStateIsRefusedBeforeUse) {
+  const struct {
+    s32 player, row, count;
+    const char* keys;
+    const char* want;
+  } cases[] = {
+      // A transfer player outside the players: ended without a step, and
+      // the screen takes input again (A readies on the stock row).
+      {7, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1 messages none code 0 0 0\n"
+                                  "phase 6 row 0 count 3 running 0"},
+      {-1, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1 messages none code 0 0 0\n"
+                                   "phase 6 row 0 count 3 running 0"},
+      // A row and a count past the list: back to the stock row of the list,
+      // so right reaches the pak row and A starts the load.
+      {0, 40, 500, "240 DR\n244 -\n280 A\n284 -\n",
+       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
+       "phase 5 row 2 count 3 running 0"},
+      {0, -5, 3, "240 DR\n244 -\n280 A\n284 -\n",
+       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
+       "phase 5 row 2 count 3 running 0"},
+  };
+  for (const auto& c : cases) {
+    child_run r = front_run(cars_image(), std::string(kToDecals) + c.keys, [&c] {
+      setup(0x0001, 0x1, 1);
+      for (s32 f = 0; f < 100; f++) front_frame(VxModeRun);
+      if (c.player != 0) {
+        D_803162B8 = 1;
+        D_803162BC = c.player;
+      }
+      D_80316278[0] = c.row;
+      D_80316288[0] = c.count;
+      for (s32 f = 0; f < 100 && VxModeIs(VxCarSelect); f++) front_frame(VxModeRun);
+      note_transfers();
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    EXPECT_NE(r.out.find(c.want), std::string::npos) << c.player << " " << c.row << "\n" << r.out;
+  }
 }
 
 }  // namespace
