@@ -84,7 +84,7 @@ void caption(const char* text, f32 t, f32 in) {
 
 // The logo of a segment: PAL/Japan "Produced by" then "Developed by"; the
 // USA build's logos are not known and not drawn.
-u32 logo_model(s32 k) { return HLV_BY_BUILD(0u, k == 0 ? D_80315E84 : D_80315E88); }
+u32 logo_model([[maybe_unused]] s32 k) { return HLV_BY_BUILD(0u, k == 0 ? D_80315E84 : D_80315E88); }
 
 u32 load_logo(u32 rom) {
   const u32 size = rom ? VxRomReadSize(rom) : 0;

@@ -134,12 +134,6 @@ bool human_car(const VxVehicle* c) { return c >= car(0) && c < car(humans()); }
 // A recording's header fields are usable: course and car kind in the tables.
 bool header_ok(const u8* rec) { return rec[0] < 10 && rec[1] < VX_KINDS; }
 
-void fade_out_all(bool music) {
-  VxFadeTo(0.0f, 0.2f);
-  VxSfxFadeTo(0.0f, 0.2f);
-  if (music) VxMusicFadeTo(0.0f, 0.2f);
-}
-
 void setup_demo() {
   VxVehicle* c = car(0);
   c->keep_model = 0;
