@@ -284,11 +284,7 @@ void init() {
   vx_image_load(D_80271D70);
   vx_image_load(D_80271D84);
   vx_image_load(D_802722C0);
-  u32 len = 0;
-  D_80316230 = vx_menu_sound_load(VX_MENU_SND_MOVE, &len, 2);
-  D_80316234 = len;
-  D_80316238 = vx_menu_sound_load(VX_MENU_SND_CHOOSE, &len, 2);
-  D_8031623C = len;
+  vx_menu_sounds_load();
   VxDecalMemInit();
   for (s32 i = 0; i < VX_PLAYERS; ++i) {
     D_80316270[i] = VX_LIST_HANDLING;

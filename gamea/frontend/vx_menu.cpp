@@ -66,11 +66,7 @@ void load_assets() {
   vx_image_load(D_80271D70);
   vx_image_load(D_80271D84);
   vx_image_load(D_80272048);
-  u32 len = 0;
-  D_80316230 = vx_menu_sound_load(VX_MENU_SND_MOVE, &len, 2);
-  D_80316234 = len;
-  D_80316238 = vx_menu_sound_load(VX_MENU_SND_CHOOSE, &len, 2);
-  D_8031623C = len;
+  vx_menu_sounds_load();
   if (D_80271FB0) {
     if (auto* img = static_cast<VxRomImage*>(hlv_rdram_span(D_80271FB0, sizeof(VxRomImage))))
       vx_image_load(img);
@@ -198,6 +194,14 @@ void vx_menu_voices_silence() {
     D_802A4920[v].step = 0;
     D_802A4920[v].eff = 0;
   }
+}
+
+void vx_menu_sounds_load() {
+  u32 len = 0;
+  D_80316230 = vx_menu_sound_load(VX_MENU_SND_MOVE, &len, 2);
+  D_80316234 = len;
+  D_80316238 = vx_menu_sound_load(VX_MENU_SND_CHOOSE, &len, 2);
+  D_8031623C = len;
 }
 
 u32 vx_menu_sound_load(u32 off, u32* length, u32 scale) {

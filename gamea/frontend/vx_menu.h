@@ -122,5 +122,7 @@ void vx_menu_voices_silence();
 // Loads a packed sound into the arena with its zeroed tail; its buffer and
 // length (0 when it could not be loaded).
 u32 vx_menu_sound_load(u32 off, u32* length, u32 scale);
+// The carousel's move and choose sounds, with their lengths.
+void vx_menu_sounds_load();
 
 HLV_END
