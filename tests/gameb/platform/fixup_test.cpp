@@ -164,3 +164,51 @@ TEST_F(Fixup, CarModelWithTooManyRecordsTouchesNone) {
   VxRcaFixup(c.file.data());
   EXPECT_EQ(std::vector<uint8_t>(img + c.records, img + c.records + 72), before);
 }
+
+// Records copied from the blob under the copy switch: a null palette pointer
+// is skipped in both record forms, and the records after it are converted.
+TEST_F(Fixup, NullPaletteIsSkippedAndTheOtherRecordsConvert) {
+  vxfile::BeImage img(0x80025C00u);
+  const uint32_t head = img.alloc(512);  // what a null palette would land on as an offset
+  for (uint32_t i = 0; i < 512; ++i) img.bytes()[head + i] = 0x5A;
+  const uint32_t rec = img.alloc(3 * 36), texels = img.alloc(16), pal = img.alloc(32), src = img.alloc(8 + 12);
+  img.put16(src + 2, 1);
+  img.put32(src + 8, 0), img.put32(src + 12, 0), img.put32(src + 16, 64);  // texels at 0, palette at 64
+  // 0: source list, null palette; 1: plain, null palette; 2: plain, 16-entry palette.
+  img.ptr(rec, texels), img.ptr(rec + 8, src), img.put32(rec + 32, 0x01100010u);
+  img.ptr(rec + 36, texels), img.put32(rec + 36 + 8, 3), img.put32(rec + 36 + 32, 0x01000010u);
+  img.ptr(rec + 72 + 4, pal), img.put32(rec + 72 + 8, 1), img.put32(rec + 72 + 32, 0x01000000u);
+  std::vector<uint8_t> blob(1024);
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = uint8_t(i);
+  std::vector<uint8_t>& b = img.bytes();
+  VxSegSetBases(0x80025C00u, b.data(), uint32_t(b.size()));
+  VxSegSetFlag(1);
+  g_vxRcaBlob = blob.data(), g_vxRcaBlobSize = uint32_t(blob.size());
+  VxRcaFixupArray(b.data() + rec, 3);
+  g_vxRcaBlob = nullptr, g_vxRcaBlobSize = 0;
+  VxSegSetFlag(0);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + head, b.begin() + head + 512), std::vector<uint8_t>(512, 0x5A));
+  for (int r : {0, 1}) {
+    EXPECT_EQ(ld(b.data() + rec + 36 * r + 4), 0u) << r;
+    EXPECT_EQ(ld(b.data() + rec + 36 * r + 32) >> 24, 1u) << "flags in host order " << r;
+  }
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + texels, b.begin() + texels + 16),
+            std::vector<uint8_t>(blob.begin(), blob.begin() + 16))
+      << "the texels of the record with a null palette";
+  EXPECT_EQ(vx_ptr32(ld(b.data() + rec + 72 + 4)), b.data() + pal);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + pal, b.begin() + pal + 32),
+            std::vector<uint8_t>(blob.begin() + 32, blob.begin() + 64))
+      << "the next record's palette from source word 1";
+
+  // A car whose tail-light record has no palette: nothing recoloured, the rest converted.
+  vxfile::CarFile c = vxfile::car_file(0x12345678u, 2, false);
+  c.file.resize(VX_CAR_SLOT);
+  uint8_t* ci = c.file.data() + VX_CAR_IMAGE;
+  ci[282] = 1;
+  const uint8_t* cpal = ci + c.records + 2 * 36;  // record 0's palette, after the records
+  VxRcaFixup(c.file.data());
+  for (int k = 12; k < 16; ++k) EXPECT_EQ(cpal[2 * k + 1], k) << "entry " << k << " not recoloured";
+  EXPECT_EQ(g_vxPtrListCount, 1);
+  EXPECT_EQ(ld(ci + c.records + 36 + 32), 64u);
+  EXPECT_EQ(ld(c.file.data() + 128), 0u);
+}
