@@ -486,6 +486,62 @@ TEST_F(Snap, LaterSlotWinsATie) {
   EXPECT_EQ(VxSnapPickSlot(), 4);
 }
 
+// The mirror's viewport as the list carries it: the one record of the ring
+// narrower than the screen, x scale -2mw (+2mw on a mirrored track), framed
+// by the border after it.
+TEST_F(Snap, MirrorViewportBySettingAndScreen) {
+  const struct {
+    int32_t W, H, m, cam, track_mirror;
+    int32_t mx, my, mw, mh;  // mw 0: no mirror
+  } cases[] = {
+      {640, 480, 1, 2, 0, 240, 30, 160, 40}, {640, 480, 2, 2, 0, 220, 30, 200, 50},
+      {640, 480, 3, 2, 0, 199, 30, 242, 60}, {600, 450, 1, 2, 0, 225, 28, 150, 37},
+      {600, 450, 2, 2, 0, 206, 28, 187, 46}, {600, 450, 3, 2, 0, 186, 28, 227, 56},
+      {640, 480, 2, 2, 1, 220, 30, 200, 50}, {640, 480, 0, 2, 0, 0, 0, 0, 0},
+      {640, 480, 2, 1, 0, 0, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.W << "x" << k.H << " m" << k.m << " cam" << k.cam << " t" << k.track_mirror);
+    g_scrW4 = VxGbiRectG_A7514 = k.W, g_vxRaceCueBase = VxGbiRectG_A7518 = k.H;
+    g_vxMirrorSetting = k.m;
+    g_vxRaceBeginDifficulty = k.track_mirror;
+    for (float x : {0.0f, 0.1f, 0.2f}) {
+      VxCar& c = g_aVxSnap[tick(x)].cars[0];
+      for (int v : {k.cam, 5}) {
+        VxCamView* cv = reinterpret_cast<VxCamView*>(c.cam[v]);
+        memcpy(cv->m, kCam, sizeof kCam);
+        cv->fov = 1.0f;
+      }
+      c.camCur = c.cam[k.cam];
+    }
+    ASSERT_EQ(VxSnapInterpDraw(0), 1);
+    std::vector<std::vector<int16_t>> mirrored;  // records other than the full view's
+    size_t at = 0;
+    for (size_t i = 0; i < g_seen.size(); ++i) {
+      if (g_seen[i].w0 != 0x03800010u) continue;
+      const int16_t* r = static_cast<const int16_t*>(vx_ptr32(g_seen[i].w1));
+      ASSERT_NE(r, nullptr);
+      if (std::abs(r[0]) != 2 * k.W) mirrored.emplace_back(r, r + 8), at = i;  // not the view's own
+    }
+    if (!k.mw) {
+      EXPECT_TRUE(mirrored.empty());
+      continue;
+    }
+    ASSERT_EQ(mirrored.size(), 1u);
+    const int16_t sx = int16_t(k.track_mirror ? 2 * k.mw : -2 * k.mw);
+    EXPECT_EQ(mirrored[0], (std::vector<int16_t>{sx, int16_t(2 * k.mh), 511, 0, int16_t(4 * k.mx + 2 * k.mw),
+                                                 int16_t(4 * k.my + 2 * k.mh), 511, 0}));
+    // The border's first fill, (mx - 1, my - 2)-(mx + mw, my - 1), after the mirror.
+    bool framed = false;
+    for (size_t i = at; i < g_seen.size(); ++i)
+      framed |= g_seen[i].w0 == (0xE1000000u | uint32_t(k.mx + k.mw) << 12 | uint32_t(k.my - 1)) &&
+                g_seen[i].w1 == (uint32_t(k.mx - 1) << 12 | uint32_t(k.my - 2));
+    EXPECT_TRUE(framed);
+  }
+  g_vxRaceBeginDifficulty = 0;
+  g_vxMirrorSetting = 0;
+}
+
 TEST(SceneText, FormatsOnlyWithTheExpectedConversions) {
   struct Case {
     const char* format;
