@@ -90,21 +90,23 @@ u8* slot_block(s32 slot) {
 bool stream_busy(s32 slot) { return slot >= 0 && slot < s32(VX_CAR_SLOTS) && !VxEntIsFree(&D_8031B370[slot]); }
 s32 shown_slot(s32 i) { return D_80316258[i] & 3; }
 
-// Runs a slot's stream to its end (bounded: a stream that stops giving
-// progress is ended).
-void stream_finish(s32 slot) {
+}  // namespace
+
+void vx_car_stream_finish(s32 slot) {
+  if (slot < 0 || slot >= s32(VX_CAR_SLOTS)) return;
   VxModelStream& st = D_8031B370[slot];
   for (s32 n = 0; n < 1 << 16 && VxEntLoadModel(&st) != 0; ++n) {}
   st.rom.left = 0;
 }
-// Streams a kind into a slot through the player's window; the player's
-// other stream is finished first, as both share that window.
-void stream_start(s32 i, s32 slot, s32 kind) {
+
+void vx_car_stream_start(s32 i, s32 slot, s32 kind) {
   if (slot < 0 || slot >= s32(VX_CAR_SLOTS)) return;
-  if (stream_busy(slot ^ 2)) stream_finish(slot ^ 2);
+  if (stream_busy(slot ^ 2)) vx_car_stream_finish(slot ^ 2);
   D_8031B370[slot].rom.left = 0;
   VxCarModelStream(&D_8031B370[slot], slot, kind, i);
 }
+
+namespace {
 
 // Repaints the shown slot with the player's colour; a slot still streaming
 // is left alone.
@@ -310,30 +312,31 @@ void option_draw(u32 model, f32 angle, f32 off) {
   VxModelDraw(md, m);
 }
 
-// Player i's car on its turntable in a viewport: turned by the angle, slid
-// out by the slide, drawn from its shown model slot (the other slot while
-// the shown one still streams), with the option's model coming in and the
-// previous one going out; the backdrop and frame unless the player is ready
-// or the results are shown.
+}  // namespace
+
+void vx_car_view_camera(f32 eye, f32 cam[16]) {
+  const f32 len = std::sqrt(2.25f) * eye;
+  const f32 f[3] = {-eye / len, -eye / len, -eye / 2 / len};
+  const f32 sl = std::sqrt(f[0] * f[0] + f[1] * f[1]);
+  const f32 sd[3] = {f[1] / sl, -f[0] / sl, 0};
+  const f32 up[3] = {sd[1] * f[2] - sd[2] * f[1], sd[2] * f[0] - sd[0] * f[2], sd[0] * f[1] - sd[1] * f[0]};
+  const f32 m[16] = {f[0], f[1], f[2], 0, sd[0], sd[1], sd[2], 0, up[0], up[1], up[2], 0, eye, eye, eye / 2, 1};
+  memcpy(cam, m, sizeof m);
+}
+
 void VxCarViewDraw(f32 slide, f32 distance, f32 angle, u32 option, u32 prev_option, s32 player, s32 x, s32 y, s32 w,
-                   s32 h, s32 ready) {
+                   s32 h, s32 ready, s32 slot) {
+  if (player < 0 || player >= VX_CARS || slot < 0 || slot >= s32(VX_CAR_SLOTS)) return;
   VxVehicle& car = D_8031B760[player];
   D_8028AAF0[0] = &car;
   const f32 c = std::cos(angle), s = std::sin(angle);
   const f32 off = slide * slide * (slide < 0 ? -distance : distance);
   const f32 m[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, off, -off, 0.254f, 1};
   memcpy(car.mat, m, sizeof m);
-  s32 slot = shown_slot(player);
   if (stream_busy(slot)) slot ^= 2;
   car.model = VX_CAR_SLOT0 + VX_CAR_SLOT * u32(slot);
-  const f32 eye = humans() == 2 && !results() ? 15.0f : 10.0f;
-  // Camera record: forward, side, up, position; looking at the origin, z up.
-  const f32 len = std::sqrt(2.25f) * eye;
-  const f32 f[3] = {-eye / len, -eye / len, -eye / 2 / len};
-  const f32 sl = std::sqrt(f[0] * f[0] + f[1] * f[1]);
-  const f32 sd[3] = {f[1] / sl, -f[0] / sl, 0};
-  const f32 up[3] = {sd[1] * f[2] - sd[2] * f[1], sd[2] * f[0] - sd[0] * f[2], sd[0] * f[1] - sd[1] * f[0]};
-  const f32 cam[16] = {f[0], f[1], f[2], 0, sd[0], sd[1], sd[2], 0, up[0], up[1], up[2], 0, eye, eye, eye / 2, 1};
+  f32 cam[16];
+  vx_car_view_camera(humans() == 2 && !results() ? 15.0f : 10.0f, cam);
   VxViewportSet(x, y, w, h, 1);
   VxCameraSet(cam, 0.7853982f, 1000, f32(w), f32(h));
   if (!ready && !results()) VxMenuBackdropBegin();
@@ -348,6 +351,8 @@ void VxCarViewDraw(f32 slide, f32 distance, f32 angle, u32 option, u32 prev_opti
   if (!ready && !results()) VxViewFrame(x, y, w, h);
 }
 
+namespace {
+
 void view(s32 i, f32 distance, s32 y, s32 h) {
   const s32 ph = D_803162B0[i];
   u32 cur = 0, prev = 0;
@@ -356,7 +361,7 @@ void view(s32 i, f32 distance, s32 y, s32 h) {
     prev = vx_item_word(cur_list(i), D_80316280[i], VX_ITEM_MODEL);
   }
   VxCarViewDraw(D_80316260[i], distance, D_80316268[i], cur, prev, i, 0, y, 320, h,
-                results() || ph == VX_PHASE_READY);
+                results() || ph == VX_PHASE_READY, shown_slot(i));
 }
 
 void draw_car_views() {
@@ -551,7 +556,7 @@ void input(s32 i) {
       D_80316260[i] = f32(-dir);
       sound_move();
       D_80316258[i] ^= 2;
-      stream_start(i, shown_slot(i), k);
+      vx_car_stream_start(i, shown_slot(i), k);
     }
   } else if (dir && ph > VX_PHASE_CAR) {
     const s32 n = D_80316288[i] < 1 ? 1 : D_80316288[i];
@@ -614,9 +619,9 @@ void input(s32 i) {
     open(i, VX_PHASE_DECAL, 0);
     D_80316258[i] = i ^ 2;
     sound_choose();
-    stream_start(i, i, car.kind);
-    stream_finish(i);
-    stream_start(i, i ^ 2, car.kind);
+    vx_car_stream_start(i, i, car.kind);
+    vx_car_stream_finish(i);
+    vx_car_stream_start(i, i ^ 2, car.kind);
   } else {
     ph = VX_PHASE_READY;
   }

@@ -51,4 +51,21 @@ enum : s32 { VX_DECAL_LOAD = 9, VX_DECAL_AT_CARS = 1, VX_DECAL_GIVEN_UP = 999 };
 // Non-zero when the car kind may be chosen.
 s32 VxCarSelectable(s32 kind);
 
+// Streams a kind into a model slot through window i (0, 1); the stream of
+// the slot sharing that window (slot ^ 2) is finished first. The finish runs
+// a slot's stream to its end (bounded: a stream that stops giving progress
+// is ended).
+void vx_car_stream_start(s32 i, s32 slot, s32 kind);
+void vx_car_stream_finish(s32 slot);
+// A car view's camera record (forward, side, up, position rows) at
+// (eye, eye, eye / 2), looking at the origin with z up.
+void vx_car_view_camera(f32 eye, f32 cam[16]);
+// Player i's car on its turntable in a viewport: turned by the angle, slid
+// out by the slide, drawn from a model slot (the other slot of the player's
+// pair while that one still streams), with the option's model coming in and
+// the previous one going out; the backdrop and frame unless ready or the
+// results are shown.
+void VxCarViewDraw(f32 slide, f32 distance, f32 angle, u32 option, u32 prev_option, s32 player, s32 x, s32 y, s32 w,
+                   s32 h, s32 ready, s32 slot);
+
 HLV_END

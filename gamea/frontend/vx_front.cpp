@@ -270,8 +270,7 @@ void VxTrackSelectScreen() {
     for (s32 r = 0; r < T; r++) set_row_flag(items, r, VX_ITEM_VALUE, kind == 1);
     VxPaintShopMemInit();
     VxSeasonValidate();
-    // The two season cars of the overview are set up here once the race's
-    // car records and model streams are carried over.
+    vx_season_cars_setup();
     D_8028C328 = 0;
     // The first acceptable row from the current course on; none at all
     // leaves the course as it is and goes back to the main menu.
@@ -391,8 +390,7 @@ void VxTrackSelectScreen() {
       VxChampionshipStart();
       D_80315F8C = D_8028B940;
       VxFrontSetMenuFlag(D_8028B940);
-      // The season cars' models are streamed again here once the race's
-      // model streams are carried over.
+      vx_season_cars_stream();
       D_80315EE0 = 1;
     }
   } else if (res == VX_MENU_BACK) {

@@ -79,6 +79,13 @@ void VxPaintShopScreen();
 void VxSeasonValidate();
 void VxSeasonDrawHelp(s32 row);
 void VxSeasonDraw();
+// The season's car kind of season car 0 or 1 (player 1's season), -1 when
+// there is none or it lies outside the kind table.
+s32 vx_season_car_kind(s32 car);
+// Car records 0 and 1 posed for the overview, each loaded with its season
+// car into model slot 0 or 1; and the two slots' models streamed again.
+void vx_season_cars_setup();
+void vx_season_cars_stream();
 extern s32 loadPending;  // the season screens' load of a season or ghost
 // The app's main-menu rows and screens (app builds).
 const u32* lu_mainmenu_items();

@@ -14,9 +14,13 @@
 #include "gamea/engine/vx_tex.h"
 #include "gamea/engine/vx_text.h"
 #include "gamea/engine/vx_view.h"
+#include "gamea/engine/vx_model.h"
+#include "gamea/frontend/vx_carselect.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_timefmt.h"
+#include "gamea/race/vx_grid.h"
+#include "gamea/race/vx_player.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_racetick.h"
 #include "gamea/race/vx_reset.h"
@@ -30,6 +34,7 @@ namespace {
 
 constexpr bool kUsa = HLV_BY_BUILD(true, false);
 constexpr s32 W = 320, H = 240;
+constexpr s32 kSeasonKindsAt = 16;  // car kinds of season cars 1 and 2
 
 VxPlayerRecord* player1() { return vx_front_player1(); }
 s32 courses() { return vx_front_courses(); }
@@ -74,14 +79,47 @@ void load_done() {
   } else {
     VxSeasonValidate();
     VxChampionshipStart();
-    // The season cars' models are streamed again here once the race's
-    // model streams are carried over.
+    vx_season_cars_stream();
     D_80315EE0 = 1;
   }
   D_80271FD0 = D_8028B940;
 }
 
 }  // namespace
+
+s32 vx_season_car_kind(s32 car) {
+  const VxPlayerRecord* p = player1();
+  if (!p || p->season >= VX_SEASONS || car < 0 || car > 1) return -1;
+  const s32 kind = season_rec(p->season)[kSeasonKindsAt + car];
+  const s32 table = D_8028AE08 < s32(VX_KINDS) ? D_8028AE08 : s32(VX_KINDS);
+  return kind < table ? kind : -1;
+}
+
+void vx_season_cars_setup() {
+  f32 cam[16];
+  vx_car_view_camera(10.0f, cam);
+  for (s32 i = 0; i < 2; i++) {
+    VxVehicle& car = D_8031B760[i];
+    VxCarDefaultColour(&car);
+    car.controller = hlv_fnaddr_of(&VxCarCamStep);
+    const s32 kind = vx_season_car_kind(i);
+    if (kind >= 0) VxEntLoadRecord(&car, i, kind);
+    car.found = 0;
+    car.code_count = 0;
+    const f32 m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.254f, 1};
+    memcpy(car.mat, m, sizeof m);
+    memcpy(&car.cams[0], cam, offsetof(VxCamera, pad60));  // forward, side, up, position
+  }
+}
+
+void vx_season_cars_stream() {
+  for (s32 slot = 0; slot < 2; slot++) {
+    const s32 kind = vx_season_car_kind(slot);
+    if (kind < 0) continue;
+    vx_car_stream_start(slot, slot, kind);
+    vx_car_stream_finish(slot);
+  }
+}
 
 void VxSeasonValidate() {
   VxPlayerRecord* p = player1();
@@ -188,8 +226,15 @@ void VxSeasonDraw() {
   VxTextAlignCentre();
   VxTextPrint("Cars For", W / 2, 148);
   VxTextPrint("This Season:", W / 2, 158);
+  D_8028AA78 = D_8028AA80 = D_8028AA84 = D_8028AA8C = 0;
+  VxFogSetup();
   VxFrameTintSetup();
-  // The two season cars are drawn here once the car view is carried over.
+  // A car is shown once its slot holds the season's kind.
+  for (s32 i = 0; i < 2; i++) {
+    const s32 kind = vx_season_car_kind(i);
+    if (kind >= 0 && D_8031B238[i] == kind)
+      VxCarViewDraw(0, 0, 0, 0, 0, i, i * 3 * W / 8, 7 * H / 16, 5 * W / 8, 5 * H / 8, 1, i);
+  }
   VxScissorSet(D_8028B740, D_8028B748, D_8028B744 - D_8028B740, D_8028B74C - D_8028B748);
 }
 

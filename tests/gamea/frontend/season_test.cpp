@@ -11,18 +11,26 @@
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_pad.h"
+#include "gamea/engine/vx_emit.h"
 #include "gamea/engine/vx_fade.h"
+#include "gamea/engine/vx_frame.h"
+#include "gamea/engine/vx_menu3d.h"
+#include "gamea/engine/vx_model.h"
 #include "gamea/engine/vx_tex.h"
 #include "gamea/engine/vx_track.h"
 #include "gamea/console/hlv_trace.h"
 #include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_carselect.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_season.h"
+#include "gamea/race/vx_grid.h"
+#include "gamea/race/vx_player.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_racetick.h"
 #include "gamea/race/vx_records.h"
 #include "gamea/race/vx_reset.h"
 #include "gamea/race/vx_results.h"
+#include "tests/fixtures/gamea_model.h"
 #include "tests/gamea/frontend/front_harness.h"
 
 namespace HLV_NS {
@@ -188,6 +196,106 @@ TEST(VxSeasonDrawHelp, ASeasonLoadRepairsThePositionAndShowsTheOverviewAgain) {
   });
   ASSERT_TRUE(r.exited(0)) << r.out;
   EXPECT_TRUE(has(r.out, "pending 0 season 0 round 0 overview 1 course 0 row 0\n")) << r.out;
+}
+
+// The season image with three car kinds in the table, each with a model in
+// the data file, and a fourth model past the table's count; season 0 shows
+// kinds a and b, season 1 kinds 2 and 1.
+hlv_romdata_image season_cars_image(u8 a, u8 b) {
+  hlv_romdata_image img = season_image();
+  img.be32(0x8028AE08, 3);
+  for (u32 k = 0; k < 4; k++) {
+    const u32 rom = 0x310000 + 0x10000 * k;
+    img.packed(rom, car_model_file());
+    img.be32(VX_KIND_TABLE + VX_KIND_REC * k + VX_KIND_ROM, rom);
+  }
+  const u8 kinds0[2] = {a, b}, kinds1[2] = {2, 1};
+  img.raw(0x8028B944 + 16, kinds0, 2);
+  img.be32(0x8028B944 + VX_SEASON_SIZE + VX_SEASON_RACES_AT, 2);
+  img.raw(0x8028B944 + VX_SEASON_SIZE + 16, kinds1, 2);
+  return img;
+}
+
+// The season cars the overview draws: one menu car call each.
+s32 season_cars_drawn() {
+  VxFrameBeginLayout1();
+  const u8* from = static_cast<const u8*>(D_8028A858[0]);
+  VxSeasonDraw();
+  s32 n = 0;
+  for (const u8* c = from; c + 8 <= static_cast<const u8*>(D_8028A858[0]); c += 8)
+    n += hlv_be32(c) == 0x06000000u && hlv_be32(c + 4) == hlv_addr32(D_8028C5D8);
+  VxFrameEnd();
+  return n;
+}
+
+TEST(VxSeasonDraw, TheOverviewLoadsTheSeasonsCarsIntoSlotsZeroAndOneAndDrawsThoseItHolds) {
+  const struct {
+    u8 a, b;
+    const char* want;
+  } cases[] = {
+      {1, 2, "slots 1 2 drawn 2 models 0 1 cam 10 10 5 step 1"},
+      {2, 2, "slots 2 2 drawn 2 models 0 1 cam 10 10 5 step 1"},
+      // Kind 3 lies past the three kinds of the table, 250 past its room:
+      // nothing is loaded into that car's slot and it is not drawn.
+      {1, 3, "slots 1 -1 drawn 1 models 0 -1 cam 10 10 5 step 1"},
+      {250, 0, "slots -1 0 drawn 1 models -1 1 cam 10 10 5 step 1"},
+  };
+  for (const auto& c : cases) {
+    const u8 a = c.a, b = c.b;
+    child_run r = front_run(season_cars_image(a, b), "", [] {
+      player(0, 0, 0, 0);
+      D_8031B238[0] = D_8031B238[1] = -1;
+      D_8031B760[1].model = 0;
+      D_8026FF18 = 0;
+      D_8026FF08 = 1;
+      D_8028B940 = 0;
+      VxModeSet(VxTrackSelectScreen);
+      front_frame(VxModeRun);
+      const s32 drawn = season_cars_drawn();
+      s32 model[2];
+      for (s32 i = 0; i < 2; i++) {
+        const u32 m = D_8031B760[i].model;
+        model[i] = m >= VX_CAR_SLOT0 && m < VX_CAR_SLOT0 + 4 * VX_CAR_SLOT ? s32((m - VX_CAR_SLOT0) / VX_CAR_SLOT) : -1;
+      }
+      const f32* cam = D_8031B760[1].cams[0].pos;
+      front_note("slots %d %d drawn %d models %d %d cam %g %g %g step %d", D_8031B238[0], D_8031B238[1], drawn,
+                 model[0], model[1], cam[0], cam[1], cam[2],
+                 D_8031B760[0].controller == hlv_fnaddr_of(&VxCarCamStep));
+    });
+    ASSERT_TRUE(r.exited(0)) << r.out;
+    EXPECT_TRUE(has(r.out, c.want)) << int(a) << " " << int(b) << "\n" << r.out;
+  }
+}
+
+TEST(VxSeasonDraw, ASeasonLoadOrResetStreamsTheNewSeasonsCarsIntoTheirSlots) {
+  // After the load of season 1 (kinds 2 and 1), then a reset to the first
+  // season (kinds 1 and 3, the second outside the table).
+  child_run r = front_run(season_cars_image(1, 3), "", [] {
+    player(0, 0, 0, 0);
+    D_8026FF18 = 0;
+    D_8026FF08 = 1;
+    D_8028B940 = 0;
+    D_80270850 = 1;  // the course carousel, whose row hook runs the load
+    VxModeSet(VxTrackSelectScreen);
+    front_frame(VxModeRun);
+    D_80324300[0].season = 1;
+    loadPending = 1;
+    front_frame(VxModeRun);
+    const VxModelStream* st = D_8031B370;
+    front_note("pending %d", loadPending);
+    front_note("load slots %d %d streams %d:%d %d:%d free %d %d drawn %d", D_8031B238[0], D_8031B238[1], st[0].slot,
+               st[0].kind, st[1].slot, st[1].kind, VxEntIsFree(&st[0]), VxEntIsFree(&st[1]), season_cars_drawn());
+    D_80324300[0].season = 0;
+    D_8031B370[1].kind = -1;
+    vx_season_cars_stream();
+    front_note("reset slots %d %d stream 1 kind %d free %d drawn %d", D_8031B238[0], D_8031B238[1],
+               D_8031B370[1].kind, VxEntIsFree(&st[1]), season_cars_drawn());
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "pending 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "load slots 2 1 streams 0:2 1:1 free 1 1 drawn 2\n")) << r.out;
+  // Slot 1 keeps kind 1 from before, which is not this season's car.
+  EXPECT_TRUE(has(r.out, "reset slots 1 1 stream 1 kind -1 free 1 drawn 1\n")) << r.out;
 }
 
 }  // namespace
