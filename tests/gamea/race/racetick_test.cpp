@@ -81,11 +81,19 @@ TEST_F(RaceTick, ScriptStatesLightsAndBeeps) {
     if (st != last) seen += char('0' + st), last = st;
     EXPECT_LE(t.beeps - before, 1);
     if (st == 2) beeps_in_two = t.beeps;
-    if (st == 0) EXPECT_EQ(t.lights, -1);
-    if (st == 2 || st == 3) EXPECT_EQ(t.lights, 1);
+    if (st == 0) {
+      EXPECT_EQ(t.lights, -1);
+    }
+    if (st == 2 || st == 3) {
+      EXPECT_EQ(t.lights, 1);
+    }
     EXPECT_EQ(t.shown, st <= 3 ? 1 : 0) << st;
-    if (st <= 2) EXPECT_TRUE(t.held) << st;
-    if (st == 3) EXPECT_FALSE(t.held);
+    if (st <= 2) {
+      EXPECT_TRUE(t.held) << st;
+    }
+    if (st == 3) {
+      EXPECT_FALSE(t.held);
+    }
   }
   EXPECT_EQ(seen, "01234");
   EXPECT_EQ(beeps_in_two, 4);
