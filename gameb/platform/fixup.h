@@ -51,6 +51,11 @@ extern uint8_t g_afVxVtxOut[VX_VTX_OUT_BYTES];
 extern float DAT_100773a0;
 
 // Unaligned host-order words of an image.
+inline uint16_t vx_ld16(const void* p) {
+  uint16_t v;
+  memcpy(&v, p, 2);
+  return v;
+}
 inline uint32_t vx_ld32(const void* p) {
   uint32_t v;
   memcpy(&v, p, 4);

@@ -6,6 +6,7 @@
 
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/fixup.h"
 #include "gameb/race/car.h"
 #include "gameb/race/race.h"
 #include "gameb/race/track.h"
@@ -29,19 +30,9 @@ const uint8_t* node_rec(int32_t node) {
   if (node < 0 || node >= g_vxTrkHdr.nInst || node >= 2048) return nullptr;
   return static_cast<const uint8_t*>(vx_trk_span(g_vxTrkHdr.inst + uint32_t(node) * 84u, 84, 4));
 }
-uint16_t u16_at(const uint8_t* p, int off) {
-  uint16_t v;
-  memcpy(&v, p + off, 2);
-  return v;
-}
-uint32_t u32_at(const uint8_t* p, int off) {
-  uint32_t v;
-  memcpy(&v, p + off, 4);
-  return v;
-}
 
 void add_stats(const uint8_t* n, uint32_t times) {
-  for (int i = 0; i < 3; ++i) g_aVxFrameCounters[i] += u16_at(n, 78 + 2 * i) * times;
+  for (int i = 0; i < 3; ++i) g_aVxFrameCounters[i] += vx_ld16(n + 78 + 2 * i) * times;
 }
 
 // The sub-list writer: commands into vertex buffer A up to the bytes the
@@ -142,7 +133,7 @@ void car_section(Sub& sub, const uint8_t* n, VxCar* car) {
   uint32_t nverts = 0, oc[VX_SHADOW_VTX_MAX] = {};
   VxGbiCmd* load_at = nullptr;  // the written load, taken back when no triangle follows
   float* load_b = nullptr;
-  const uint32_t list = u32_at(n, 68);
+  const uint32_t list = vx_ld32(n + 68);
   for (uint32_t i = 0; i < 65536; ++i) {
     const VxGbiCmd* c = static_cast<const VxGbiCmd*>(vx_dl_at(list + i * 8u, 8));
     if (!c) break;
@@ -223,12 +214,12 @@ void car_section(Sub& sub, const uint8_t* n, VxCar* car) {
 void VxObjDlBuild(VxScreenView* views, int32_t node, uint32_t shadow, int32_t pass, VxCar* cars) {
   const uint8_t* n = node_rec(node);
   if (!n) return;
-  const uint32_t list = u32_at(n, 68);
+  const uint32_t list = vx_ld32(n + 68);
   const VxCar* followed = cars && views && views->car >= 0 && views->car < g_VxCarCount ? cars + views->car : nullptr;
   const bool mirror = followed && followed->camCur == followed->cam[5];
   vx_dl_emit(0xBB001001u, 0xFFFFFFFFu);
   vx_dl_emit(0xE8000000u, 0);
-  if ((shadow & 0x0F) == 0 || mirror || (u16_at(n, 76) & 0x0200) || !g_VxCtrlCfg.object_detail || !cars ||
+  if ((shadow & 0x0F) == 0 || mirror || (vx_ld16(n + 76) & 0x0200) || !g_VxCtrlCfg.object_detail || !cars ||
       !g_pVxVtxBufA) {
     vx_dl_emit(0x06000000u, list);
     add_stats(n, 1);

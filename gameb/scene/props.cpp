@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/fixup.h"
 #include "gameb/platform/timing.h"
 #include "gameb/race/mathlib.h"
 #include "gameb/race/race.h"
@@ -28,16 +29,6 @@ const int32_t k_props_comb[16] = {1002, 1001, 1013, 1001, 1002, 1001, 1013, 1001
 
 bool mirrored(void) { return (g_vxRaceBeginDifficulty != 0) != (VxG_6C1174 != 0); }
 
-uint16_t u16_at(const uint8_t* p, uint32_t off) {
-  uint16_t v;
-  memcpy(&v, p + off, 2);
-  return v;
-}
-uint32_t u32_at(const uint8_t* p, uint32_t off) {
-  uint32_t v;
-  memcpy(&v, p + off, 4);
-  return v;
-}
 
 void colours(uint32_t d, uint32_t a) {
   vx_dl_emit(0xBC00000Au, d);
@@ -71,7 +62,7 @@ void state(bool mirror) {
 }
 
 void part(const uint8_t* p, bool mirror) {
-  const uint16_t flags = u16_at(p, 4);
+  const uint16_t flags = vx_ld16(p + 4);
   const bool own = flags & VX_PROP_OWN_COLOURS, both = flags & VX_PROP_DOUBLE_SIDED,
              flat = (flags & VX_PROP_FLAT) && g_vxSmoothShadeOn;
   if (own) colours(0, g_aVxPropAmbient[flags & VX_PROP_RAMP]);
@@ -84,7 +75,7 @@ void part(const uint8_t* p, bool mirror) {
   float* slot = VxSub_10069490();
   VxGuMtxStore(t, slot);
   vx_dl_emit(0x01040040u, vx_addr32(slot));
-  vx_dl_emit(0x06000000u, u32_at(p, 0));
+  vx_dl_emit(0x06000000u, vx_ld32(p));
   vx_dl_emit(0xBD000000u, 0);
   if (flat) vx_dl_emit(0xB7000000u, 0x200u);
   if (both) vx_dl_emit(0xB7000000u, mirror ? 0x1000u : 0x2000u);
@@ -95,7 +86,7 @@ void part(const uint8_t* p, bool mirror) {
 
 void VxScenePropsDraw(const uint8_t* model, const float* m) {
   if (!model || !m || !vx_trk_holds(model, VX_PROP_HEAD)) return;
-  const uint32_t n = u16_at(model, 2);
+  const uint32_t n = vx_ld16(model + 2);
   if (!vx_trk_holds(model, VX_PROP_HEAD + uint64_t(n) * VX_PROP_PART)) return;
   const bool mirror = mirrored();
   state(mirror);
@@ -114,8 +105,8 @@ void VxScenePropsDraw(const uint8_t* model, const float* m) {
   for (int sweep = 0; sweep < 2; ++sweep)
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* p = model + VX_PROP_HEAD + i * VX_PROP_PART;
-      const bool second = u16_at(p, 4) & VX_PROP_TRANSLUCENT;
-      if (u32_at(p, 0) && second == (sweep == 1)) part(p, mirror);
+      const bool second = vx_ld16(p + 4) & VX_PROP_TRANSLUCENT;
+      if (vx_ld32(p) && second == (sweep == 1)) part(p, mirror);
     }
   vx_dl_emit(0xBD000000u, 0);
 }
