@@ -14,6 +14,7 @@ enum : u32 {
   VX_TRACK_Z_LO = 0x38,        // f32 height range, low and high: the fog heights,
   VX_TRACK_Z_HI = 0x3C,        // the weather floor, the ground ray's search span
   VX_TRACK_SKY = 0x50,         // console address of the sky model's display list
+  VX_TRACK_NAMES = 0x5C,       // console address of the instances' name pointers (0: none)
   VX_TRACK_INST_TABLE = 0x60,  // console address of the instance table
   VX_TRACK_INST_COUNT = 0x64,  // s32 number of instances
   VX_TRACK_FOG_RGB = 0x80,     // three bytes: fog colour

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_mix.h"
 #include "gamea/console/hlv_pad.h"
 #include "gamea/engine/vx_emit.h"
@@ -287,7 +288,46 @@ void pass_state() {
 
 f32 be_f32(const u8* p) { return std::bit_cast<f32>(hlv_be32(p)); }
 
-void forced_matrix(const u8* in) {
+#if !HLV_JPN
+// The instance's name: the header's name table (+0x5C) holds one console
+// address per instance. "???" without a table or when the entry or its
+// string starts outside the track buffer; a string is cut at the buffer's
+// end and at the copy's room.
+const char* inst_name(u32 index, char* out, u32 room) {
+  const u8* h = VxTrackSpan(VX_TRACK_HDR + VX_TRACK_NAMES, 4);
+  const u32 table = h ? hlv_be32(h) : 0;
+  const u64 at = u64(table) + 4ull * index;
+  const u8* e = table && at <= 0xFFFFFFFFull ? VxTrackSpan(u32(at), 4) : nullptr;
+  const u32 name = e ? hlv_be32(e) : 0;
+  if (!e || name < VX_TRACK_HDR || name >= VX_TRACK_HDR + VX_TRACK_MAX) return "???";
+  const u8* p = VxTrackSpan(name, 1);
+  const u32 left = VX_TRACK_HDR + VX_TRACK_MAX - name;
+  u32 n = 0;
+  while (n + 1 < room && n < left && p[n]) out[n] = char(p[n]), ++n;
+  out[n] = 0;
+  return out;
+}
+
+void dump_matrix(const f32* m) {
+  hlv_log("--------\n");
+  for (s32 i = 0; i < 4; ++i) hlv_log("%f %f %f %f\n", m[4 * i], m[4 * i + 1], m[4 * i + 2], m[4 * i + 3]);
+}
+
+// The rescale log of the instance at draw-list position 1: its placement
+// matrix, the view-projection and the matrix as emitted.
+void bad_final_matrix(u32 index, const u8* in, f32 s, const f32 (*r)[4]) {
+  char name[64];
+  hlv_log("Bad Final Matrix: in=%d (%s), s=%f\n", s32(index), inst_name(index, name, sizeof name), s);
+  f32 placed[16];
+  for (s32 i = 0; i < 16; ++i) placed[i] = std::bit_cast<f32>(hlv_be32(in + 4 * i));
+  dump_matrix(placed);
+  dump_matrix(&D_8031AA50[0][0]);
+  dump_matrix(&r[0][0]);
+  hlv_log("--------\n");
+}
+#endif
+
+void forced_matrix(const u8* in, u32 index, s32 at) {
   const f32 m00 = be_f32(in);
   const f32* vp = &D_8031AA50[0][0];
   f32 k = D_8035D51C * m00 + 0.375f;
@@ -308,6 +348,11 @@ void forced_matrix(const u8* in) {
     const f32 f = hi >= -lo ? 32767.0f / hi : -32767.0f / lo;
     for (auto& row : r)
       for (f32& e : row) e *= f;
+#if !HLV_JPN
+    if (at == 1) bad_final_matrix(index, in, s, r);
+#else
+    (void)index, (void)at;
+#endif
   }
   void* mtx = VxMtxAlloc();
   sdk::guMtxF2L(r, static_cast<sdk::mtx*>(mtx));
@@ -476,7 +521,7 @@ void VxTrackDraw(s32 pass) {
     }
     if (fa & VX_INSTA_FORCED) {
       if (!prev_forced) VxEmit(0x01020040u, seg(D_8028A8C0));
-      forced_matrix(in);
+      forced_matrix(in, index, pass == 0 ? j : D_8028C748 - (j - D_8028C744));
       prev_forced = true;
     } else {
       placed_matrix(in);

@@ -140,3 +140,22 @@ TEST_F(VxText, AlignmentSheetsAndClipping) {
   EXPECT_EQ(s16(half1.w1 >> 16), 16 + ((3 * dsdx) >> 5)) << "s moved by the clipped width";
   EXPECT_EQ(s16(half1.w1), 20 * 32 - 16 + ((3 * dtdy) >> 5)) << "t moved by the clipped height";
 }
+
+TEST_F(VxText, GlyphsOfNoWidthAfterScalingDrawNothing) {
+  const struct {
+    const char* what;
+    s32 size, edge31;  // 'A' spans edges 30 .. 31
+    size_t rects;      // of "A1"
+  } cases[] = {
+      {"11 texels at size 1 scale to 0", 1, 310, 0},
+      {"edges one apart backwards: width 0", 11, 299, 1},
+      {"edges reversed: a negative width", 11, 100, 1},
+  };
+  for (const auto& k : cases) {
+    D_802A187C[31] = D_802A17A0[31] = k.edge31;
+    VxTextSetFont(k.size);
+    VxTextPrint("A1", 20, 30);
+    EXPECT_EQ(spans(emitted()).size(), k.rects) << k.what;
+    D_802A187C[31] = D_802A17A0[31] = 310;
+  }
+}

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -184,6 +185,46 @@ TEST_F(VxTrackDrawTest, BoundsTheStartTableByTheTrackBuffer) {
   VxTrackDraw(0);
   EXPECT_EQ(D_8028C740, 0);
 }
+
+#if !HLV_JPN
+TEST_F(VxTrackDrawTest, RescaleLogReadsNamesOnlyInsideTheTrackBuffer) {
+  t.place(112, 112, 0);
+  const u16 forced = t.place(150, 112, 0, 0, VX_INSTA_FORCED);  // draw-list position 1
+  t.insts[forced].m[15] = 30000;  // w past the matrix range: rescaled
+  const u32 name = t.blob({'g', 'a', 't', 'e', 0});
+  const u32 end = VX_TRACK_HDR + VX_TRACK_MAX;
+  const struct {
+    const char* what;
+    u32 table, entry;  // table 1: one word past the table's own spot
+    const char* want;
+  } cases[] = {
+      {"no table", 0, 0, "???"},
+      {"a name in the buffer", 1, name, "gate"},
+      {"a name before the buffer", 1, 0x80000400u, "???"},
+      {"a name past the buffer", 1, end, "???"},
+      {"the table past the buffer", end - 4 * forced, 0, "???"},
+      {"a name cut at the buffer's end", 1, end - 3, "xyz"},
+  };
+  for (const auto& k : cases) {
+    t.install();
+    u8* names = static_cast<u8*>(hlv_ptr32(name + 16));
+    const u32 table = k.table == 1 ? name + 16 : k.table;
+    hlv_put_be32(names + 4 * forced, k.entry);
+    hlv_put_be32(static_cast<u8*>(hlv_ptr32(VX_TRACK_HDR + VX_TRACK_NAMES)), table);
+    std::memcpy(hlv_ptr32(end - 3), "xyzw", 4);  // the string runs on past the buffer
+    begin();
+    setenv("HLV_LOG", "1", 1);
+    testing::internal::CaptureStderr();
+    VxTrackDraw(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("HLV_LOG");
+    EXPECT_EQ(log.substr(0, log.find('\n')),
+              "Bad Final Matrix: in=" + std::to_string(forced) + " (" + k.want + "), s=1.454368")
+        << k.what;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1 + 3 * 5 + 1) << k.what;
+  }
+}
+#endif
 
 // A ground piece under the camera: one load of four vertices and triangles
 // near the car and far from it, for the shadow walk.

@@ -199,6 +199,30 @@ TEST_F(Coll, DamagedTablesGiveEmptyCellsAndSkippedFaces) {
   EXPECT_EQ(VxTriSlotCount(VxCollGridCellAcquire(130, 130)), 0);
 }
 
+TEST_F(Coll, StartTablePairsGiveTheirRangeOrAnEmptyCell) {
+  const struct {
+    const char* what;
+    u16 first, end;
+    u32 range;
+  } cases[] = {
+      {"ascending", 3, 5, 2u << 16 | 3},
+      {"equal: no faces", 5, 5, 0},
+      {"descending by one", 5, 4, 0},
+      {"descending to 0", 0xFFFF, 0, 0},
+      {"descending across the sign bit", 0x8001, 0x7FFF, 0},
+  };
+  const s32 k = 3 + 64 * 3;  // the flat quad's cell (3, 3)
+  for (const auto& c : cases) {
+    std::vector<u8> b = track.build();
+    hlv_put_be16(&b[track.start_at + 2 * k], c.first);
+    hlv_put_be16(&b[track.start_at + 2 * (k + 1)], c.end);
+    memcpy(hlv_rdram + 0x25C00, b.data(), b.size());
+    VxTriCacheReset();
+    EXPECT_EQ(VxGridCellRange(3, 3), c.range) << c.what;
+    if (!c.range) EXPECT_EQ(VxTriSlotCount(VxCollGridCellAcquire(100, 100)), 0) << c.what;
+  }
+}
+
 TEST_F(Coll, QueuePopCarriesIntoTheCount) {
   u32 c = 0x0002FFFF;  // next 0xFFFF: its step carries into the count
   VxU16QueuePop(&c);

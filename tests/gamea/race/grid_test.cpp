@@ -15,6 +15,7 @@
 #include "tests/fixtures/packed_file.h"
 #include "tests/gamea/race/race_fixture.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,62 @@ class Grid : public Race {
     for (u32 i = 0; i < 15; ++i) D_80271D1C[i] = 0;
   }
 };
+
+// Header +112 names one record read two ways: by the scene walk as the node
+// root (bit 0 of +23: skip it and its subtree; its sibling at +4 is walked
+// either way) and by the race as the main path record (bit 0: a branch, left
+// at once for the record at +4); the start lights stand on its node 0.
+TEST_F(Race, OneHeaderRecordIsTheSceneRootAndTheMainPath) {
+  const u32 kBranch = TRACK_ADDR + 0x1000;
+  const struct {
+    u8 flags;
+    u8 child_kind;  // the root's child's kind after the scene pass (2 is cleared when walked)
+    u32 entered;
+  } cases[] = {
+      {0, 0, TRACK_ADDR + TRACK_ROOT},
+      {1, 2, kBranch},
+  };
+  for (const auto& k : cases) {
+    track_spec spec;
+    spec.root_flags = k.flags;
+    std::vector<u8> img = track_file(spec);
+    img.resize(0x1000 + 144);
+    u8* root = &img[TRACK_ROOT];
+    hlv_put_be32(root + 4, kBranch);
+    u8* branch = &img[0x1000];
+    hlv_put_be16(branch + 20, 1);
+    branch[17] = 2;
+    hlv_put_be32(branch + 64 + 12, std::bit_cast<u32>(77.0f));
+    std::memset(hlv_rdram + (TRACK_ADDR & 0x7FFFFF), 0, 0x2000);
+    std::memcpy(hlv_rdram + (TRACK_ADDR & 0x7FFFFF), img.data(), img.size());
+
+    D_8028B940 = 3;
+    VxScenePassRun();
+    const u8* live = hlv_rdram + (TRACK_ADDR & 0x7FFFFF);
+    EXPECT_EQ(live[TRACK_NODE + 17], k.child_kind) << int(k.flags);
+    EXPECT_EQ(live[0x1000 + 17], 0) << "the sibling at +4 walked either way";
+    EXPECT_EQ(live[TRACK_ROOT + 22] & 0x80, 0) << "the marks cleared";
+
+    const u32 main = VxPathMain();
+    EXPECT_EQ(main, TRACK_ADDR + TRACK_ROOT);
+    EXPECT_EQ(VxPathEnter(main), k.entered) << int(k.flags);
+    VxPathRef p;
+    ASSERT_TRUE(VxPathOpen(main, &p));
+    EXPECT_EQ(p.count, 1);
+    f32 centre[3], edge_b[3];
+    VxPathCentre(p, 0, centre);
+    VxPathEdgeB(p, 0, edge_b);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(centre[i], spec.a[i]) << "start light point A";
+      EXPECT_EQ(edge_b[i], spec.b[i]) << "start light point B";
+    }
+    EXPECT_EQ(VxPathDist(p, 0), 1000.0f);
+    VxPathRef q;
+    ASSERT_TRUE(VxPathOpen(VxPathEnter(kBranch), &q));
+    VxPathCentre(q, 0, centre);
+    EXPECT_EQ(centre[0], 77.0f);
+  }
+}
 
 TEST_F(Grid, CarsTakeTheirRowAndLaneBehindTheStartPoint) {
   struct {
