@@ -67,14 +67,14 @@ uint8_t* panel_palette(uint8_t* slot, int32_t panel, bool paint) {
 }
 
 void paint_panels(uint8_t* slot, int32_t r5, int32_t g5, int32_t b5) {
-  for (int32_t i = 0; i < int32_t(VX_PAINT_PANELS); ++i)
+  for (int32_t i = 0; i < VX_PAINT_PANELS; ++i)
     if (uint8_t* pal = panel_palette(slot, i, true)) vx_paint_entries_set(pal, 32, r5, g5, b5);
 }
 
 // The pending paint list: its count (0..30) and entries.
 int32_t pend_count(const uint8_t* slot) {
   const int32_t n = int32_t(vx_ld32(slot + VX_SLOT_PEND));
-  return n < 0 ? 0 : n > int32_t(VX_PEND_MAX) ? int32_t(VX_PEND_MAX) : n;
+  return n < 0 ? 0 : n > VX_PEND_MAX ? VX_PEND_MAX : n;
 }
 int32_t pend_at(const uint8_t* slot, int32_t i) { return int32_t(vx_ld32(slot + VX_SLOT_PEND + 4 + 4 * i)); }
 

@@ -22,6 +22,9 @@ enum : uint32_t {
   VX_SLOT_TEX_COUNT = 32784,  // texture record count
   VX_SLOT_TEX = 32788,        // handle of the 36-byte texture records
   VX_SLOT_PANELS = 33040,     // twelve panel bytes: texture record of panel 0..11
+};
+// Counts of a slot's paint records.
+enum : int32_t {
   VX_PAINT_PANELS = 12,
   VX_PAINT_LIGHTS = 4,
   VX_PEND_MAX = 30,
