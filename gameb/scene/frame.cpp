@@ -307,5 +307,6 @@ intptr_t VxThunk11D10(intptr_t x) { return x; }
 intptr_t VxNop_1002BF4B(intptr_t x) { return x; }
 intptr_t VxNop_1002C509(intptr_t x) { return x; }
 int32_t VxRet1_1003557B(void) { return 1; }
+void VxNop6E590(void) {}
 
 VX_NS_END

@@ -87,5 +87,7 @@ intptr_t VxThunk11D10(intptr_t x);
 intptr_t VxNop_1002BF4B(intptr_t x);
 intptr_t VxNop_1002C509(intptr_t x);
 int32_t VxRet1_1003557B(void);
+// The empty hook after the car block of pass 0.
+void VxNop6E590(void);
 
 VX_NS_END

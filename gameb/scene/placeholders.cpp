@@ -23,7 +23,6 @@ VX_NS_END
 // Routines of the race frame drawn by later issues.
 VX_NS_BEGIN
 void VxSceneAccumReset(void) { VX_PLACEHOLDER(); }
-void VxNop6E590(void) { VX_PLACEHOLDER(); }
 void VxHudDrawDial(VxScreenView*) { VX_PLACEHOLDER(); }
 void VxHudDrawEntrants(VxScreenView*, VxCar*) { VX_PLACEHOLDER(); }
 VX_NS_END

@@ -91,7 +91,6 @@ void VxCarVisibilityUpdate(VxCar* car);
 void VxSceneDlBuild(VxScreenView* views, int32_t pass, Driver_623E0* drivers, VxCar* cars);
 void VxCarDrawVehicle(VxCar* car, int32_t mode);
 void VxCarDrawBody(VxCar* car);
-void VxNop6E590(void);
 void FUN_10011650(VxScreenView* views);  // dust particles
 void FUN_10011d20(void);                 // the special object
 void FUN_100119c0(VxScreenView* views, Driver_623E0* drivers);  // exhaust and spray
