@@ -277,7 +277,9 @@ TEST_F(VxModels, AnimationOutsideItsModelIsDropped) {
     D_8028A88C[0] = nullptr;
     ASSERT_EQ(VxModelLoad(kModel, cart(packed_file(bytes))), L.size) << c.what;
     EXPECT_EQ(last_fatal(), c.fatal) << c.what;
-    if (c.table_kept) EXPECT_EQ(be(kModel + L.anim + 4), 0u) << c.what << ": the channel's entry is cleared";
+    if (c.table_kept) {
+      EXPECT_EQ(be(kModel + L.anim + 4), 0u) << c.what << ": the channel's entry is cleared";
+    }
     EXPECT_EQ(be(kModel + 4), c.table_kept ? kModel + L.anim : 0u) << c.what;
     std::vector<u8> before(at(far), at(far) + 0x200), tail(at(kModel + L.size), at(kModel + L.size) + 64);
     D_8028AAD8 = 0.25f;

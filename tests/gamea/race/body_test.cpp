@@ -102,7 +102,7 @@ void expect_tyre_force(VxVehicle* car, const f32* n, f32 torque, f32 steer) {
   f32 F = torque / 0.5f;
   const f32 fmax = 3.5f * (1000.0f * 2.943f * n[2]);
   if (std::fabs(F) > fmax) F = fmax / std::fabs(F) * 0.1f * F;
-  const f32* got = car->mount[VX_MNT_TYRE + VX_WHL_RA].force;
+  const f32* got = car->mount[s32(VX_MNT_TYRE) + VX_WHL_RA].force;
   for (s32 i = 0; i < 3; ++i) EXPECT_NEAR(got[i], -F * h[i], 1e-2f) << i;
   EXPECT_FLOAT_EQ(sum, torque / 0.5f / 2.0f);
 }
