@@ -161,7 +161,7 @@ void players() {
 // changed byte makes the next load fail and change nothing.
 int round_trip_case(const std::string& dir) {
   players();
-  const VxPlayerRecord want1 = *p1, want2 = *p2;
+  const VxPlayerRecord want1 = *p1;
   if (VxOptionsEepromLoad() != 0) return 1;
   if (std::memcmp(p1, &want1, sizeof want1) != 0 || D_802723D0 != 7) return 2;
   if (VxOptionsEepromSave() != 0 || D_802A4BE8 != 1) return 3;

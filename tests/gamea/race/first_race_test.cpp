@@ -306,11 +306,17 @@ TEST(VxFirstRace, RecordingsThatDoNotFitOrNameNoCourseAreNotPlayed) {
     });
     ASSERT_TRUE(r.exited(0)) << c.what << "\n" << r.out;
     EXPECT_EQ(field(r.out, "play", "play"), c.played ? std::to_string(u32(VX_GHOST_BUF)) : "0") << c.what << "\n" << r.out;
-    if (c.played) EXPECT_EQ(field(r.out, "play", "end"), std::to_string(c.size)) << c.what;
+    if (c.played) {
+      EXPECT_EQ(field(r.out, "play", "end"), std::to_string(c.size)) << c.what;
+    }
     EXPECT_EQ(field(r.out, "play", "course"), std::to_string(race.course)) << c.what;
     const bool wrong = r.out.find("WRONG TRACK") != std::string::npos;
-    if (c.played) EXPECT_FALSE(wrong) << c.what << "\n" << r.out;
-    if (c.course != race.course || c.kind >= VX_KINDS) EXPECT_TRUE(wrong) << c.what << "\n" << r.out;
+    if (c.played) {
+      EXPECT_FALSE(wrong) << c.what << "\n" << r.out;
+    }
+    if (c.course != race.course || c.kind >= VX_KINDS) {
+      EXPECT_TRUE(wrong) << c.what << "\n" << r.out;
+    }
   }
 }
 

@@ -185,9 +185,9 @@ TEST(CarFrame, GhostCarsAreDrawnAfterTheOthers) {
   g_vxViewDistance = 200.0f;
   VxFrameDraw(0);
   g_vxViewDistance = far, VxGbiRectG_A7514 = rw, VxGbiRectG_A7518 = rh;
-  const VxGbiCmd* list = static_cast<const VxGbiCmd*>(vx_ptr32(g_aVxGfxTask[g_vxFrameIndex & 1 ^ 1][12]));
+  const VxGbiCmd* list = static_cast<const VxGbiCmd*>(vx_ptr32(g_aVxGfxTask[(g_vxFrameIndex & 1) ^ 1][12]));
   ASSERT_NE(list, nullptr);
-  const uint32_t n = g_aVxGfxTask[g_vxFrameIndex & 1 ^ 1][13] / 8;
+  const uint32_t n = g_aVxGfxTask[(g_vxFrameIndex & 1) ^ 1][13] / 8;
   std::vector<int> order;
   for (uint32_t i = 0; i < n; ++i)
     for (int k = 0; k < 2; ++k)

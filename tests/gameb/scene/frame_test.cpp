@@ -123,7 +123,9 @@ TEST_F(Frame, FogWordsByWeather) {
     const VxGbiCmd* fog = g_VxGfxPtr - 2;
     EXPECT_EQ(fog[0].w0, 0xBC000008u);
     EXPECT_EQ(fog[0].w1, c.word) << "kind " << c.kind << std::hex << " got " << fog[0].w1;
-    if (c.colour) EXPECT_EQ(fog[1].w1, c.colour) << "kind " << c.kind;
+    if (c.colour) {
+      EXPECT_EQ(fog[1].w1, c.colour) << "kind " << c.kind;
+    }
     VxFrameEnd();
   }
 }
@@ -275,7 +277,9 @@ TEST_F(Frame, OpeningTakesHalfASecondAndStopsAtOne) {
     const float before = g_vxCursor575518;
     VxFadeTick();
     ++ticks;
-    if (g_vxCursor575518 < 1.0f) EXPECT_NEAR(g_vxCursor575518 - before, 2.0f / 30.0f, 1e-5);
+    if (g_vxCursor575518 < 1.0f) {
+      EXPECT_NEAR(g_vxCursor575518 - before, 2.0f / 30.0f, 1e-5);
+    }
   }
   EXPECT_EQ(g_vxCursor575518, 1.0f);
   EXPECT_EQ(ticks, 15);

@@ -65,7 +65,9 @@ TEST_F(Pfx, PoolHoldsAtMost255AndExhaustPuffsLiveAboutFourSeconds) {
   int gone_at = -1;
   for (int t = 1; t <= 300 && gone_at < 0; ++t) {
     VxPfxUpdateB0();
-    if (t == 100) EXPECT_EQ(vx_pfx_count(g_iPfxHeadB0), 255);
+    if (t == 100) {
+      EXPECT_EQ(vx_pfx_count(g_iPfxHeadB0), 255);
+    }
     if (vx_pfx_count(g_iPfxHeadB0) == 0) gone_at = t;
   }
   EXPECT_GT(gone_at, 100);

@@ -281,7 +281,9 @@ TEST_F(Damage, RaceImpactPointAndLevelSelectZoneAndAmount) {
   VxRippleApply_1000C4E0(&car(), point, 12);
   EXPECT_EQ(vx_damage_levels(&car())[5], 48);
   for (int z = 0; z < 8; ++z)
-    if (z != 5) EXPECT_EQ(vx_damage_levels(&car())[z], 0) << z;
+    if (z != 5) {
+      EXPECT_EQ(vx_damage_levels(&car())[z], 0) << z;
+    }
   // A model with no lists keeps the levels.
   car().modelSlot = nullptr;
   VxRippleApply_1000C4E0(&car(), point, 12);

@@ -146,7 +146,9 @@ TEST(WorldAnim, UnsoundAnimationsAreRefused) {
     f.install();
     EXPECT_EQ(VxAnimCheck(f.object()), c.ok ? 1 : 0) << c.what;
     f.step(0.25f);
-    if (!c.ok) EXPECT_EQ(f.rec()->time, 0.0f) << c.what;  // never advanced
+    if (!c.ok) {
+      EXPECT_EQ(f.rec()->time, 0.0f) << c.what;  // never advanced
+    }
   }
   AnimFixture out;  // a key handle outside the track image
   out.install();
