@@ -19,11 +19,7 @@ alignas(16) uint8_t s_block[kBlock];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHead) return 0;
-  static const bool once = [] {
-    vx_data_lift_run(dev_image().data());
-    return true;
-  }();
-  (void)once;
+  dev_image_lift_once();
   const uint8_t* h = data;
   const size_t n = std::min(size - kHead, kBlock) & ~size_t(7);
   const size_t at = (h[0] & 1) ? kBlock - n : 0;

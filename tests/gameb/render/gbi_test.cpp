@@ -29,11 +29,7 @@ constexpr uint32_t kDepth = 0x1, kSmooth = 0x200, kCullFront = 0x1000, kLight = 
 class Gbi : public testing::Test {
  protected:
   void SetUp() override {
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
     s_w = 640, s_h = 480, s_rw = 640, s_rh = 480;
     s_wide = 0;
     glide_double_install();

@@ -30,11 +30,7 @@ namespace {
 class Tex3d : public testing::Test {
  protected:
   void SetUp() override {
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
     vxt::glide_double_install();
     g_vxTexSysMem = 0x8000000;
     g_vxTexLowThreshold = 0x200000;

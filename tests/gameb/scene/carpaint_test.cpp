@@ -122,11 +122,7 @@ class CarColour : public testing::Test {
   uint8_t* pal(int32_t i) { return slot + kPals + 32 * i; }
 
   void SetUp() override {
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
     g_vxTexSysMem = 0x8000000;
     g_vxTexLowThreshold = 0x200000;
     VxTexInit();

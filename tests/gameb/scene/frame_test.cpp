@@ -46,11 +46,7 @@ bool has(uint32_t w0, uint32_t w1) {
 class Frame : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
     g_scrW4 = VxGbiRectG_A7514 = 640;
     g_vxRaceCueBase = VxGbiRectG_A7518 = 480;
     s_w = 640, s_h = 480, s_rw = 640, s_rh = 480, s_wide = 0;

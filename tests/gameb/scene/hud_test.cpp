@@ -26,11 +26,7 @@ VxScreenView g_views[4];
 class Hud : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
     vx_dl_block_add(g_list, sizeof g_list);
     g_VxGfxPtr = g_list;
     memset(g_cars, 0, sizeof g_cars);

@@ -20,11 +20,7 @@ class Livery : public VxFolders {
  protected:
   void SetUp() override {
     VxFolders::SetUp();
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
   }
   void TearDown() override {
     FUN_1005a6a0();

@@ -21,11 +21,7 @@ VxGbiCmd g_list[8192];
 class Text : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool lifted = [] {
-      vx_data_lift_run(dev_image().data());
-      return true;
-    }();
-    (void)lifted;
+    dev_image_lift_once();
     vx_dl_block_add(g_list, sizeof g_list);
     g_VxGfxPtr = g_list;
     memset(g_aVxEntRecs, 0, sizeof g_aVxEntRecs);
