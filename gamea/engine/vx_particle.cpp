@@ -247,7 +247,7 @@ void VxParticleReset() {
 
 void VxParticleFrame() {
   if (!D_8028C840) VxParticleReset();
-  const s32 n = D_8028B7F0 < 0 ? 0 : D_8028B7F0 > s32(VX_ENTITIES) ? s32(VX_ENTITIES) : D_8028B7F0;
+  const s32 n = VxRaceEntities();
   if (weather3()) VxParticleStep();
   else if (!weather2() && !weather4()) VxParticleFallStep();
   for (s32 i = 0; i < n; ++i) {

@@ -342,7 +342,7 @@ s32 VxCrContactKick(VxRbBody* body, const VxTriRec* t, s32 tipped, s32 twist) {
 }
 
 void VxCarCarCollide() {
-  const s32 n = D_8028B7F0 < 0 ? 0 : D_8028B7F0 > VX_ENTITIES ? VX_ENTITIES : D_8028B7F0;
+  const s32 n = VxRaceEntities();
   auto car_of = [&](s32 i) -> VxVehicle* {
     VxVehicle* c = VxCarAt(D_803239A0[i].car);
     return c && c->fade != 2 ? c : nullptr;

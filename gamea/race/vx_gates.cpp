@@ -28,10 +28,7 @@ const char* const kPlaces[VX_PLACE_TEXTS] = {
     "%ry8th",    "%ry9th",     "%ry10th",   "%ry11th",   "%ry12th",  "%ry13th",  "%ry14th",
     "%ry15th",   "%ry16th",    "%ry17th",   "%ry18th",   "%ry19th",  "%ry20th"};
 
-s32 humans() {
-  const s32 h = D_8026FF08;
-  return h < 0 ? 0 : h > VX_PLAYERS ? VX_PLAYERS : h;
-}
+s32 humans() { return VxRaceHumans(); }
 
 // The lap and course records (player record 0), null for a course outside
 // the tables.

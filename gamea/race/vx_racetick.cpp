@@ -86,14 +86,8 @@ s32 humans() {
   const s32 h = D_8026FF08;
   return h < 1 ? 1 : h > 2 ? 2 : h;
 }
-s32 cars() {
-  const s32 n = D_8028B7F4;
-  return n < 0 ? 0 : n > VX_CARS ? VX_CARS : n;
-}
-s32 entities() {
-  const s32 n = D_8028B7F0;
-  return n < 0 ? 0 : n > VX_ENTITIES ? VX_ENTITIES : n;
-}
+s32 cars() { return VxRaceCars(); }
+s32 entities() { return VxRaceEntities(); }
 VxVehicle* car(s32 i) { return &D_8031B760[i]; }
 VxPadState* pad_of(const VxVehicle* c) {
   return c->pad ? static_cast<VxPadState*>(hlv_rdram_span(c->pad, sizeof(VxPadState))) : nullptr;

@@ -26,9 +26,8 @@ static_assert(sizeof(item) == 8);
 
 constexpr f32 kFar = 80000.0f;
 
-s32 clamp(s32 v, s32 hi) { return v < 0 ? 0 : v > hi ? hi : v; }
-s32 entities() { return clamp(D_8028B7F0, VX_ENTITIES); }
-s32 humans() { return clamp(D_8026FF08, VX_PLAYERS); }
+s32 entities() { return VxRaceEntities(); }
+s32 humans() { return VxRaceHumans(); }
 bool done(const VxEntity* e) { return (e->flags & VX_ENT_DONE) != 0; }
 bool faded_out(const VxVehicle* c) { return c->fade == 2 && c->opacity == 0.0f; }
 
@@ -207,7 +206,7 @@ void VxCarSlotSwap(VxVehicle* car) {
     }
     VxQsort(items + 1, u32(n - 1), sizeof(item), VxRankCmpKey);
   }
-  const s32 cars = clamp(D_8028B7F4, VX_CARS);
+  const s32 cars = VxRaceCars();
   for (s32 grp = 0; grp < 2; ++grp) {
     VxVehicle* freed[VX_CARS];
     s32 nfreed = 0;

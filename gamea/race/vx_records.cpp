@@ -22,6 +22,11 @@ T* image_record(cp addr) {
 
 }  // namespace
 
+static s32 within(s32 v, s32 hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+s32 VxRaceHumans() { return within(D_8026FF08, VX_PLAYERS); }
+s32 VxRaceCars() { return within(D_8028B7F4, VX_CARS); }
+s32 VxRaceEntities() { return within(D_8028B7F0, VX_ENTITIES); }
+
 VxVehicle* VxCarAt(cp addr) { return table_entry(addr, D_8031B760, VX_CARS); }
 VxEntity* VxEntAt(cp addr) { return table_entry(addr, D_803239A0, VX_ENTITIES); }
 VxRbBody* VxRbAt(cp addr) { return image_record<VxRbBody>(addr); }

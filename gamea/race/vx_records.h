@@ -379,6 +379,10 @@ enum : s32 { VX_CARS = 4, VX_ENTITIES = 20, VX_PLAYERS = 2 };
 #define D_8028B7F4 HLV_GLOBAL(HLV_NS::s32, 0x8028B7F4, 0x8028B7F4)  // cars this race
 #define D_8026FF08 HLV_GLOBAL(HLV_NS::s32, 0x8026FF08, 0x8026FF08)  // human players
 
+// The race's counts, kept within their tables: human players, cars, entities.
+s32 VxRaceHumans();
+s32 VxRaceCars();
+s32 VxRaceEntities();
 // A record that a console address names, or null unless the address is the
 // start of one of the table's records (a field of a record may hold anything).
 VxVehicle* VxCarAt(cp addr);

@@ -14,10 +14,7 @@ namespace {
 
 constexpr bool kUsa = HLV_BY_BUILD(true, false);
 
-s32 humans() {
-  const s32 h = D_8026FF08;
-  return h < 0 ? 0 : h > VX_PLAYERS ? VX_PLAYERS : h;
-}
+s32 humans() { return VxRaceHumans(); }
 s32 race_laps() {
   const s32 n = D_8028B304;
   return n < 0 ? 0 : n > VX_RESULT_LAPS ? VX_RESULT_LAPS : n;

@@ -62,7 +62,7 @@ TEST_F(Car, LandingLevels) {
   // Settled on its wheels and driven gently, the level (cleared by its
   // reader, the car sound) stays 0.
   car()->body.land_impact = 0;
-  for (s32 t = 0; t < 60; ++t) run.tick(t < 20 ? VX_ACT_ACCEL : 0);
+  for (s32 t = 0; t < 60; ++t) run.tick(t < 20 ? u32(VX_ACT_ACCEL) : 0u);
   EXPECT_EQ(car()->body.land_impact, 0);
 }
 

@@ -219,7 +219,9 @@ TEST_F(Coll, StartTablePairsGiveTheirRangeOrAnEmptyCell) {
     memcpy(hlv_rdram + 0x25C00, b.data(), b.size());
     VxTriCacheReset();
     EXPECT_EQ(VxGridCellRange(3, 3), c.range) << c.what;
-    if (!c.range) EXPECT_EQ(VxTriSlotCount(VxCollGridCellAcquire(100, 100)), 0) << c.what;
+    if (!c.range) {
+      EXPECT_EQ(VxTriSlotCount(VxCollGridCellAcquire(100, 100)), 0) << c.what;
+    }
   }
 }
 
