@@ -13,6 +13,7 @@
 #include "gamea/console/hlv_pak.h"
 #include "gamea/engine/vx_mem.h"
 #include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_options.h"
 #include "gamea/frontend/vx_pak.h"
 #include "gamea/race/vx_records.h"
