@@ -10,13 +10,7 @@ VX_NS_BEGIN
 
 int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
-int32_t g_7b320;
-int32_t g_7b324;
-int32_t g_7b328;
-int32_t g_7b32c;
 uint32_t g_vxCdDeviceId;
-int32_t DAT_1021ce50, DAT_10226a40, DAT_10226a3c;
-uint32_t g_vxTime5C24, g_vxTime5C20;
 
 uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
 uint32_t g_vxReplayPlaceholderSize;

@@ -12,7 +12,7 @@
 VX_NS_BEGIN
 
 int32_t g_vxRaceCtl[16];
-int32_t g_vxRaceRules[64];
+VxRaceRules g_vxRaceRules;
 int32_t g_aVxFpsSamples[VX_FPS_SAMPLES];
 int32_t g_vxRaceClockCount;
 int32_t g_VxX06909B4;
