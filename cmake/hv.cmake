@@ -1,3 +1,11 @@
+# Every program links its static libraries as one group, so that libraries
+# that call each other (a game's platform layer and its game code) resolve
+# whatever the order of the link line.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_LINK_EXECUTABLE
+    "<CMAKE_${lang}_COMPILER> <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
+endforeach()
+
 # Flags every target of the project builds with.
 add_library(hv_flags INTERFACE)
 target_compile_options(hv_flags INTERFACE -Wall -Wextra -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
