@@ -15,7 +15,7 @@ if(HV_SANITIZE)
   target_link_options(hv_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(HV_FUZZ)
-  target_compile_options(hv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_compile_options(hv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 endif()
 
 # hv_library(name SOURCES ... [LIBS ...]): one static library for one folder.
@@ -53,7 +53,7 @@ function(hv_fuzz name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE hv_flags ${A_LIBS})
   add_dependencies(hv_fuzz_all ${name})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
 
