@@ -15,6 +15,7 @@
 #include "gameb/scene/scene.h"
 #include "gameb/scene/scenedl.h"
 #include "tests/fixtures/gameb_track.h"
+#include "tests/gameb/scene/emitted.h"
 
 using namespace VX_NS;
 
@@ -72,7 +73,7 @@ struct Props : ::testing::Test {
     t.install();
     g_pVxSpecialModel = g_abVxTrkImage + t.model_at;
   }
-  std::vector<VxGbiCmd> emitted() const { return std::vector<VxGbiCmd>(s_main, g_VxGfxPtr); }
+  std::vector<VxGbiCmd> emitted() const { return emitted_commands(s_main); }
   void reset_list() { g_VxGfxPtr = s_main; }
 };
 
