@@ -5,6 +5,8 @@
 #include "gameb/platform/input.h"
 #include "gameb/race/race.h"
 
+#include <initializer_list>
+
 VX_NS_BEGIN
 
 namespace {

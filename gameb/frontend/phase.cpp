@@ -412,7 +412,11 @@ int32_t VxUiCheckOther_10048060(VxUiCtl* c) {
 int32_t VxUiFrame_10048180(VxUiCtl* c) { return UiPage::Frame(c); }
 
 int32_t UiPage::Frame(VxUiCtl* c) {
-  if (c->flags & VX_CTL_DISABLED) return c->vtbl->Draw(c), 1;
+  if (c->flags & VX_CTL_DISABLED) {
+    // Counted for the focus cursor, which moves on past it, then only drawn.
+    c->vtbl->Hit(c);
+    return c->vtbl->Draw(c), 1;
+  }
   if (c->vtbl->CheckOther(c)) return c->vtbl->Draw(c), 1;
   if (c->tw_running) c->vtbl->TweenStep(c);
   c->vtbl->TickSteps(c);
