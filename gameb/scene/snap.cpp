@@ -25,6 +25,7 @@ int32_t g_aVxRbPerCar[5];
 float g_vxRb6F24;
 uint32_t g_vxRbB4F4;
 int32_t g_vxRbB4F0, g_vxRbInited;
+int32_t g_vxRaceBeginLimitOn;
 VxCar* g_pVx63Race;
 int32_t g_VxEnvSection;
 int32_t g_VxDrawRefIndex;
