@@ -8,7 +8,7 @@
 
 VX_NS_BEGIN
 
-int32_t g_vxRaceRules[64];
+VxRaceRules g_vxRaceRules;
 int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
 int32_t g_5bc760;

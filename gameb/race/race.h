@@ -62,8 +62,25 @@ void VxCtrlCfgInit(VxCtrlCfg* r);
 // kind 2). The mirrored-track word.
 extern int32_t g_aVxEntRecs[64];
 extern int32_t g_vxRaceBeginDifficulty;
-// Race rules block: word 0 display-restore word, word 3 game mode.
-extern int32_t g_vxRaceRules[];
+// A movie caption: eight string pointers, the title (entry 0), an entry
+// that is not drawn, and up to six lines from entry 2 ended by a null.
+struct VxCaptionRec {
+  const char* text[8];
+};
+static_assert(sizeof(VxCaptionRec) == 64, "VxCaptionRec");
+enum : int32_t { VX_CAPTIONS = 32 };
+// Race rules block: word 0 the display-restore word, words 1 and 2 the size
+// and write index of the frame-time ring, word 3 the game mode (0 season,
+// 1 single race, 2 time attack, 3 practice, 4 movie, 5 season end, 6 network
+// race); from +24 the movie caption records, indexed by the caption index.
+// g_vxRaceRules[i] is word i.
+struct VxRaceRules {
+  int32_t word[6];
+  VxCaptionRec caption[VX_CAPTIONS];
+  int32_t& operator[](size_t i) { return word[i]; }
+};
+static_assert(offsetof(VxRaceRules, caption) == 24, "VxRaceRules");
+extern VxRaceRules g_vxRaceRules;
 extern int32_t g_5bc760;  // credits variant of game mode 4
 // Race weather 0..4.
 extern int32_t g_vxRaceWeather;
