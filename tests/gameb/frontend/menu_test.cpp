@@ -268,33 +268,45 @@ TEST(MenuActivate, ASeasonApplyThatTearsDownReturnsUntouched) {
   }
 }
 
-// Not yet repeatable: two runs in one process still differ (under study).
-TEST(MenuSurface, DISABLED_TheFixtureScreensDigestRepeats) {
+// Two runs of the fixture in one process, torn down between them, paint the
+// same surface. The game clock starts again with each run, as in a new
+// program, and runs virtual: the blink steps read it.
+TEST(MenuSurface, TheFixtureScreensDigestRepeats) {
   in_fresh_process({{"VX_VCLOCK", "0.001"}}, [] {
-  plat_mark_main_thread();
-  auto run = [] {
-    g_vxGameClockFirst = 1;
-    started();
-    frame({VX_DIK_DOWN});
-    move(40, 10);
-    frame();
-    frame({VX_DIK_RETURN});
-    return digest();
-  };
-  const uint64_t blank = [] {
-    VxSurf* s = VxSurfNew(VX_MENU_ART_W, VX_MENU_ART_H);
-    VxSurf* keep = DAT_10ac5d84;
-    DAT_10ac5d84 = s;
-    const uint64_t d = digest();
-    DAT_10ac5d84 = keep;
-    VxSurfFree(s);
-    return d;
-  }();
-  const uint64_t first = run();
-  VxPhaseShutdown_10048B20(0);
-  const uint64_t second = run();
-  EXPECT_EQ(first, second);
-  EXPECT_NE(first, blank);
+    plat_mark_main_thread();
+    auto run = [] {
+      g_vxGameClockFirst = 1;
+      started();
+      frame({VX_DIK_DOWN});
+      move(40, 10);
+      frame();
+      std::vector<uint64_t> steps;
+      for (int i = 0; i < 3; ++i) {
+        plat_vclock_advance(61000);
+        frame();
+        steps.push_back(digest());
+      }
+      EXPECT_NE(steps[0], steps[2]) << "the blink shows on the surface";
+      popup(true);
+      frame();
+      popup(false);
+      frame({VX_DIK_RETURN});
+      return digest();
+    };
+    const uint64_t blank = [] {
+      VxSurf* s = VxSurfNew(VX_MENU_ART_W, VX_MENU_ART_H);
+      VxSurf* keep = DAT_10ac5d84;
+      DAT_10ac5d84 = s;
+      const uint64_t d = digest();
+      DAT_10ac5d84 = keep;
+      VxSurfFree(s);
+      return d;
+    }();
+    const uint64_t first = run();
+    VxPhaseShutdown_10048B20(0);
+    const uint64_t second = run();
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, blank);
   });
 }
 
