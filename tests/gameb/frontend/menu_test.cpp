@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "gameb/frontend/phase.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
+#include "gameb/platform/season.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
 #include "gameb/race/race.h"
@@ -151,7 +153,9 @@ TEST(MenuBlink, AHoveredRowStepsItsStylesEverySixtyOneMilliseconds) {
     for (int i = 0; i < 6; ++i) {
       ones += styles[i] == 1;
       EXPECT_TRUE(styles[i] == 1 || styles[i] == 2);
-      if (i + 3 < 6) EXPECT_EQ(styles[i], styles[i + 3]);
+      if (i + 3 < 6) {
+        EXPECT_EQ(styles[i], styles[i + 3]);
+      }
     }
     EXPECT_EQ(ones, 2);
     plat_vclock_advance(30000);
@@ -253,19 +257,28 @@ TEST(MenuTimeOut, ClosesTheRootAfter90001MsAndNeverElsewhere) {
 }
 
 TEST(MenuActivate, ASeasonApplyThatTearsDownReturnsUntouched) {
-  open();
-  g_vxRaceRules[3] = 0;
-  g_vxLastRaceCode = 0;
-  vx_placeholder_reset();
-  VxPhase* root = screen().root;
-  const int32_t r = VxPhaseActivate(root);
-  if (r == 0) {
-    EXPECT_EQ(vx_placeholder_count("CtlF340_fn"), 0);
-    EXPECT_EQ(vx_placeholder_count("VxMenuAutoSaveName"), 0);
-  } else {
-    EXPECT_EQ(vx_placeholder_count("CtlF340_fn"), 1);
-    EXPECT_EQ(g_vxSeasonRunning, 1);
+  // A start record naming season 1 with no season open makes the apply tear
+  // the front end down; season 0 with none open keeps it.
+  struct Case {
+    int32_t season;
+    int32_t result;
+  } cases[] = {{1, 0}, {0, 1}};
+  for (const Case& c : cases) {
+    open();
+    g_vxRaceRules[3] = 0;
+    g_vxLastRaceCode = 0;
+    g_vxSeasonRunning = 0;
+    g_aVxA9DBD8[4] = 0;
+    memset(g_a220B20, 0, sizeof g_a220B20);
+    memcpy(g_a220B20 + 4, &c.season, sizeof c.season);
+    vx_placeholder_reset();
+    EXPECT_EQ(VxPhaseActivate(screen().root), c.result) << c.season;
+    EXPECT_EQ(vx_placeholder_count("CtlF340_fn"), c.result) << c.season;
+    EXPECT_EQ(vx_placeholder_count("VxMenuAutoSaveName"), c.result) << c.season;
+    EXPECT_EQ(g_vxSeasonRunning, c.result) << c.season;
+    EXPECT_EQ(g_2908 != nullptr, c.result == 1) << "the teardown freed the root: " << c.season;
   }
+  memset(g_a220B20, 0, sizeof g_a220B20);
 }
 
 // Two runs of the fixture in one process, torn down between them, paint the
