@@ -37,6 +37,22 @@ void lu_pads_race(void);
 int32_t lu_pause_active(void);
 void lu_pause_draw(int32_t x, int32_t y);
 int32_t lu_phone(void);
+// The menus' app calls: the offset of the 640-wide menu art in a widened menu
+// surface, the widened backdrop in place of a full-width blit at (0, 0)
+// (nonzero when drawn), app sprites (codes from 1000), the end of a menu
+// present, the release of the app rows, the pad banner.
+struct VxRect;
+int32_t lu_menu_ox(void);
+int32_t lu_menu_backdrop(int32_t x, int32_t y, int32_t image, const VxRect* r);
+void lu_sprite_draw(int32_t code, int32_t x, int32_t y);
+void lu_menu_frame(void);
+void lu_menuopts_release(void);
+void lu_vx_version_release(void);
+void lu_pads_menu(void);
+// The keyboard-navigation mode: on with the navigation keys, off when the
+// pointer moves; while on the pointer is parked at the surface's top-left.
+void lu_menu_nav(int32_t* x, int32_t* y);
+int32_t lu_menu_pointer_hidden(void);
 
 // The race step's app calls. The rumble lock around the car sound step.
 void lu_rumble_lock(void);

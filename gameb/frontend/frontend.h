@@ -9,12 +9,13 @@
 
 VX_NS_BEGIN
 
-// A front-end screen; its layout belongs to the front end.
+// A front-end screen (gameb/frontend/phase.h).
 struct VxPhase;
 
 extern VxPhase* g_vxPAA29B8;  // the current screen, null when none
 extern VxPhase* g_5CAC;       // the network race lobby screen
 extern int32_t g_bc0;         // while non-zero the menus' idle time-out runs
+extern int32_t g_vxTypedChar;  // the character last typed in the window
 extern char DAT_117a5f28[264];  // ghost file path (DOS)
 extern char DAT_117a6030[264];  // season file path (DOS)
 
@@ -22,12 +23,10 @@ extern char DAT_117a6030[264];  // season file path (DOS)
 // built flag and its active flag.
 int32_t VxPhaseRun(VxPhase* screen);
 int32_t VxPhaseActivate(VxPhase* screen);
-int32_t VxPhaseShutdown(VxPhase* screen, int32_t arg);
+int32_t VxPhaseShutdown(VxPhase* screen, int32_t keep_root);
 int32_t VxPhaseBuilt(const VxPhase* screen);
 int32_t VxPhaseActive(const VxPhase* screen);
 void VxPhaseSetActive(VxPhase* screen, int32_t on);
-// Sets the built flag (the word at byte 200).
-void VxPhaseSetBuilt(VxPhase* screen, int32_t built);
 
 int32_t VxUiBootPreLoopGate(void);
 void VxUiVolumeApply(void);
@@ -37,23 +36,18 @@ void VxUiFn1003E010(void);
 void VxUiFn1003E040(void);
 
 int32_t VxUiDrawIndex_100479D0(int32_t n, int32_t x, int32_t y);
-int32_t VxPhaseShutdown_10048B20(int32_t value);
+int32_t VxPhaseShutdown_10048B20(int32_t keep_root);
 int32_t VxRet0Std3_10054600(int32_t a, int32_t b, int32_t c);
-int32_t VxSprFontGlyphB_1005B7A0(int32_t index, const char* text, int32_t x, int32_t y);
+int32_t VxSprFontGlyphB_1005B7A0(int32_t glyph, int32_t x, int32_t y);
 int32_t VxUiSprDrawAt(int32_t n, int32_t x, int32_t y);
 int32_t VxFileCountMatching(const char* pattern);
-int32_t FUN_10055a40(int32_t value);
-int32_t FUN_10055af0(int32_t index);
+int32_t VxSeasonNamesWrite(int32_t value);
+int32_t VxSeasonNameRead(int32_t index);
 int32_t VxSaveSlotNameSet_10055C50(const char* file_name, const char* text);
 
 // Availability masks (bit n: index n allowed): cars in the low and tracks in
 // the high half of the season in progress, and the masks of a new season.
 extern uint32_t g_vxSeasonUnlock;
 extern uint16_t g_vxNewSeasonCars, g_vxNewSeasonTracks;
-
-// A 16-bit software surface made from a decoded bitmap with a colour key;
-// null when it cannot be made.
-struct VxBmp;
-void* VxSurfFromBitmap(const VxBmp* bitmap, uint16_t colour_key);
 
 VX_NS_END

@@ -1,26 +1,20 @@
-// Placeholders of the front end for the platform and shell: each keeps the
-// program running and does nothing else. No screen is ever built.
+// Placeholders of the front end for the platform, the shell and the menu
+// framework: each keeps the program running and does nothing else. The boot
+// gate builds no screen, the item callbacks change nothing and the screen
+// table holds no cached screen.
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/namelist.h"
+#include "gameb/frontend/phase.h"
 #include "gameb/platform/placeholder.h"
 
 VX_NS_BEGIN
 
-VxPhase* g_vxPAA29B8;
 VxPhase* g_5CAC;
-int32_t g_bc0;
 char DAT_117a5f28[264];
 char DAT_117a6030[264];
 
-int32_t VxPhaseRun(VxPhase*) { VX_PLACEHOLDER(); return 1; }
-int32_t VxPhaseActivate(VxPhase*) { VX_PLACEHOLDER(); return 1; }
-int32_t VxPhaseShutdown(VxPhase*, int32_t) { VX_PLACEHOLDER(); return 1; }
-int32_t VxPhaseBuilt(const VxPhase*) { VX_PLACEHOLDER(); return 0; }
-int32_t VxPhaseActive(const VxPhase*) { VX_PLACEHOLDER(); return 0; }
-void VxPhaseSetActive(VxPhase*, int32_t) { VX_PLACEHOLDER(); }
-
 int32_t VxUiBootPreLoopGate(void) { VX_PLACEHOLDER(); return 1; }
 void VxUiVolumeApply(void) { VX_PLACEHOLDER(); }
-void* VxSurfFromBitmap(const VxBmp*, uint16_t) { VX_PLACEHOLDER(); return nullptr; }
 uint32_t g_vxSeasonUnlock;
 uint16_t g_vxNewSeasonCars, g_vxNewSeasonTracks;
 
@@ -34,16 +28,23 @@ void VxUiFn1003E040(void) {
   g_vxNewSeasonTracks = 55;
 }
 
-int32_t VxUiDrawIndex_100479D0(int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t VxPhaseShutdown_10048B20(int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t VxRet0Std3_10054600(int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t VxSprFontGlyphB_1005B7A0(int32_t, const char*, int32_t, int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t VxUiSprDrawAt(int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); return 0; }
 int32_t VxFileCountMatching(const char*) { VX_PLACEHOLDER(); return 0; }
-int32_t FUN_10055a40(int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t FUN_10055af0(int32_t) { VX_PLACEHOLDER(); return 0; }
+int32_t VxSeasonNamesWrite(int32_t) { VX_PLACEHOLDER(); return 0; }
+int32_t VxSeasonNameRead(int32_t) { VX_PLACEHOLDER(); return 0; }
 int32_t VxSaveSlotNameSet_10055C50(const char*, const char*) { VX_PLACEHOLDER(); return 0; }
+int32_t VxFileScanTrailers_10055D40(VxNameList*, const char*) { VX_PLACEHOLDER(); return 0; }
+int32_t VxSaveNextName_10055F40(VxNameList*, char*) { VX_PLACEHOLDER(); return 0; }
 
-void VxPhaseSetBuilt(VxPhase*, int32_t) { VX_PLACEHOLDER(); }
+const VxScreenSlot g_aVxScreenTable[1] = {{&g_5CAC, {nullptr, nullptr}}};
+const int32_t g_nVxScreenTable = 1;
+
+int32_t VxOpt3760(VxUiCtl*) { VX_PLACEHOLDER(); return 1; }
+int32_t VxOptCycleSfxVolume(VxUiCtl*) { VX_PLACEHOLDER(); return 1; }
+void VxOptSave(void) { VX_PLACEHOLDER(); }
+int32_t VxMenuLeaveTo2(void) { VX_PLACEHOLDER(); return 1; }
+int32_t VxMenuAutoSaveName(void) { VX_PLACEHOLDER(); return 1; }
+int32_t VxOpt41A0(void) { VX_PLACEHOLDER(); return 1; }
+int32_t CtlF340_fn(void) { VX_PLACEHOLDER(); return 1; }
+int32_t Fn3DD20(void) { VX_PLACEHOLDER(); return 1; }
 
 VX_NS_END

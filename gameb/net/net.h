@@ -39,6 +39,8 @@ void FUN_100356b0(void);
 void VxNetEnumSessionsStart(void* context);
 int64_t VxWmAppHook35A30(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
 // Construct and destroy the 16 outgoing peer messages.
+// Sends UI sound n to every peer of the session (lobby chat).
+void VxSub1003D9A0(int32_t n);
 void VxWrap_100715E0(void);
 int32_t VxWrap_10071610(void);
 

@@ -31,4 +31,6 @@ int32_t g_vxNetPendingSfx = -1;
 int32_t g_vxNetPendingStateSet;
 int32_t g_vxNetPendingState;
 
+void VxSub1003D9A0(int32_t) { VX_PLACEHOLDER(); }
+
 VX_NS_END

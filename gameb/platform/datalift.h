@@ -67,11 +67,11 @@ void vx_flag_set(int32_t index, int32_t value);
 int32_t vx_vthunk_VxUiDrawIndex_100479D0(void* self, int32_t n, int32_t x, int32_t y);
 int32_t vx_vthunk_VxPhaseShutdown_10048B20(void* self, int32_t value);
 int32_t vx_vthunk_VxRet0Std3_10054600(void* self, int32_t a, int32_t b, int32_t c);
-int32_t vx_vthunk_VxSprFontGlyphB_1005B7A0(void* self, int32_t index, const char* text, int32_t x, int32_t y);
+int32_t vx_vthunk_VxSprFontGlyphB_1005B7A0(void* self, int32_t glyph, int32_t x, int32_t y);
 int32_t vx_vthunk_VxUiSprDrawAt(void* self, int32_t n, int32_t x, int32_t y);
 int32_t vx_vthunk_VxFileCountMatching(void* self, const char* pattern);
-int32_t vx_vthunk_FUN_10055a40(void* self, int32_t value);
-int32_t vx_vthunk_FUN_10055af0(void* self, int32_t index);
+int32_t vx_vthunk_VxSeasonNamesWrite(void* self, int32_t value);
+int32_t vx_vthunk_VxSeasonNameRead(void* self, int32_t index);
 int32_t vx_vthunk_VxSaveSlotNameSet_10055C50(void* self, const char* file_name, const char* text);
 
 VX_NS_END

@@ -91,13 +91,13 @@ int32_t vx_vthunk_VxPhaseShutdown_10048B20(void*, int32_t value) { return VxPhas
 int32_t vx_vthunk_VxRet0Std3_10054600(void*, int32_t a, int32_t b, int32_t c) {
   return VxRet0Std3_10054600(a, b, c);
 }
-int32_t vx_vthunk_VxSprFontGlyphB_1005B7A0(void*, int32_t index, const char* text, int32_t x, int32_t y) {
-  return VxSprFontGlyphB_1005B7A0(index, text, x, y);
+int32_t vx_vthunk_VxSprFontGlyphB_1005B7A0(void*, int32_t glyph, int32_t x, int32_t y) {
+  return VxSprFontGlyphB_1005B7A0(glyph, x, y);
 }
 int32_t vx_vthunk_VxUiSprDrawAt(void*, int32_t n, int32_t x, int32_t y) { return VxUiSprDrawAt(n, x, y); }
 int32_t vx_vthunk_VxFileCountMatching(void*, const char* pattern) { return VxFileCountMatching(pattern); }
-int32_t vx_vthunk_FUN_10055a40(void*, int32_t value) { return FUN_10055a40(value); }
-int32_t vx_vthunk_FUN_10055af0(void*, int32_t index) { return FUN_10055af0(index); }
+int32_t vx_vthunk_VxSeasonNamesWrite(void*, int32_t value) { return VxSeasonNamesWrite(value); }
+int32_t vx_vthunk_VxSeasonNameRead(void*, int32_t index) { return VxSeasonNameRead(index); }
 int32_t vx_vthunk_VxSaveSlotNameSet_10055C50(void*, const char* file_name, const char* text) {
   return VxSaveSlotNameSet_10055C50(file_name, text);
 }

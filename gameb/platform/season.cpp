@@ -358,7 +358,7 @@ int32_t VxSeasonApply(void) {
   VxExt_1005FBC0(flag);
   if (start_word(4) < 4 && start_word(12) <= 0) DAT_10ac5c08 = 1;
   if (VxPhase* screen = g_vxPAA29B8) {
-    VxPhaseSetBuilt(screen, 0);
+    VxPhaseSetActive(screen, 0);
     VxPhaseShutdown(screen, 0);
   }
   return 0;

@@ -87,9 +87,24 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-int32_t VxDevRecMatch(const void*) {
-  VX_PLACEHOLDER();
-  return 0;
-}
+uint8_t g_VxDikState[256];
+int32_t g_VxDikPrev[256];
+int32_t g_VxDikEdge[256];
+int32_t g_aVxNavEdge[4], g_aVxNavPrev[4], g_aVxNavAct[4];
+uint8_t g_aVxKeyRing[32];
+uint8_t g_vxKeyRingPos;
+int32_t VxDikPollAndEdge(void) { VX_PLACEHOLDER(); return 0; }
+void VxMenuSub1005FF60(void) { VX_PLACEHOLDER(); }
+int32_t VxFn1005FFD0(void) { VX_PLACEHOLDER(); return -1; }
+void VxInputLatchUpdate(void) { VX_PLACEHOLDER(); }
+void VxFn1003E070(void) { VX_PLACEHOLDER(); }
+int32_t VxInputAnyActive(void) { VX_PLACEHOLDER(); return 0; }
+uint8_t VxCharMapLookup(int32_t) { VX_PLACEHOLDER(); return 0; }
+void VxCheatCodeScan(void) { VX_PLACEHOLDER(); }
+int32_t VxCdTrackPrev(void) { VX_PLACEHOLDER(); return 0; }
+int32_t VxCdTrackNext(void) { VX_PLACEHOLDER(); return 0; }
+int32_t VxCdTrackGet(void) { VX_PLACEHOLDER(); return 0; }
+void VxSfxBankPlay(int32_t) { VX_PLACEHOLDER(); }
+void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END

@@ -204,8 +204,36 @@ struct VxVarEntry {
 extern VxVarEntry g_aVxVarsPause[];
 extern VxVarEntry g_aVxVarsLastLap[];
 
-// 1 when the address is the palette of one of the current car model's twelve
-// paint panels of kind 1.
-int32_t VxDevRecMatch(const void* palette);
+// The menus' keyboard: the key table, the key down at the previous edge
+// update and the keys newly down (by scan code); the four-entry navigation
+// latch (input down, down at the previous latch, newly down).
+extern uint8_t g_VxDikState[256];
+extern int32_t g_VxDikPrev[256];
+extern int32_t g_VxDikEdge[256];
+extern int32_t g_aVxNavEdge[4], g_aVxNavPrev[4], g_aVxNavAct[4];
+// Reads the keyboard and updates the edges; the edges alone; the lowest
+// newly down key or -1; the latch; both updates.
+int32_t VxDikPollAndEdge(void);
+void VxMenuSub1005FF60(void);
+int32_t VxFn1005FFD0(void);
+void VxInputLatchUpdate(void);
+void VxFn1003E070(void);
+// 1 while any menu navigation action, key, button or stick input is active.
+int32_t VxInputAnyActive(void);
+// The character of a key code, 0 when it has none.
+uint8_t VxCharMapLookup(int32_t code);
+// The cheat scanner over the last 32 typed keys (the ring and its write
+// position, filled by the menus).
+void VxCheatCodeScan(void);
+extern uint8_t g_aVxKeyRing[32];
+extern uint8_t g_vxKeyRingPos;
+// CD music: the previous and the next track, the current track.
+int32_t VxCdTrackPrev(void);
+int32_t VxCdTrackNext(void);
+int32_t VxCdTrackGet(void);
+// UI sound n of the loaded bank, one-shot at full gain.
+void VxSfxBankPlay(int32_t n);
+// Makes the menu surface, shows the loading picture and loads the menu art.
+void VxLoadingScreenInit(void);
 
 VX_NS_END

@@ -8,6 +8,7 @@
 #include "gameb/platform/pod.h"
 #include "gameb/race/race.h"
 #include "gameb/render/tex.h"
+#include "gameb/scene/carpaint.h"
 #include "gameb/scene/livery.h"
 
 VX_NS_BEGIN

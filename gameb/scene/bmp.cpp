@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gameb/frontend/frontend.h"
+#include "gameb/frontend/surf.h"
 #include "gameb/platform/dospath.h"
 #include "gameb/platform/window.h"
 #include "gameb/scene/livery.h"
@@ -109,10 +109,11 @@ uint8_t* VxBmpLoadRgba(const char* path) {
   return img;
 }
 
-void* VxBmpLoadSurface(const char* path) {
+VxSurf* VxBmpLoadSurface(const char* path) {
   VxBmp rec{};
   if (!bmp_read(path, &rec)) return nullptr;
-  void* s = VxSurfFromBitmap(&rec, 0x07E0);
+  VxSurf* s = VxSurfFromBitmap(&rec);
+  if (s) s->key = 0x07E0;
   bmp_free(&rec);
   return s;
 }

@@ -12,6 +12,8 @@ VX_NS_BEGIN
 
 // A decoded bitmap: the pixel block (heap) holds stride x height bytes,
 // bottom-up rows as stored.
+struct VxSurf;
+
 struct VxBmp {
   int32_t width, height, stride, planes, bits;
   uint8_t* pixels;
@@ -36,6 +38,6 @@ uint8_t* VxBmpLoadRgba(const char* path);
 uint8_t* VxBmpToRgba32(const VxBmp* rec);
 void VxBmpWiden24ToRgba(uint8_t* dst, const uint8_t* pixels, int32_t width, int32_t rows, int32_t stride);
 // A 16-bit front-end surface with the colour key 0x07E0; null on failure.
-void* VxBmpLoadSurface(const char* path);
+VxSurf* VxBmpLoadSurface(const char* path);
 
 VX_NS_END

@@ -246,4 +246,12 @@ int32_t VxModelSlotApply(int32_t car, const Driver_623E0* rival) {
   return want;
 }
 
+int32_t VxDevRecMatch(const void* palette) {
+  uint8_t* slot = car_slot(0);
+  if (!slot || !palette) return 0;
+  for (int32_t i = 0; i < VX_PAINT_PANELS; ++i)
+    if (panel_palette(slot, i, true) == palette) return 1;
+  return 0;
+}
+
 VX_NS_END

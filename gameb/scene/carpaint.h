@@ -55,4 +55,7 @@ int32_t VxMakeEnemyCarColorPanels(Driver_623E0* rival);
 // copies were made from: all of them or, when the re-upload queue has no
 // room for all, none. The requests queued.
 int32_t VxModelSlotApply(int32_t car, const Driver_623E0* rival);
+// 1 when the address is the palette of one of car 0's twelve paint panels
+// of kind 1 (the texture registration's livery test).
+int32_t VxDevRecMatch(const void* palette);
 VX_NS_END

@@ -1,6 +1,7 @@
 // Render snapshots and the frame draw.
 #include "gameb/scene/snap.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -174,35 +175,72 @@ VxCamView* vx_car_own_view(VxCar* car, void* p) {
   return nullptr;
 }
 
-int32_t vx_text_formatted(char* out, size_t size, const char* format, const char* prefix, int32_t value) {
+int32_t vx_text_formatted(char* out, size_t size, const char* format, const char* conversions, ...) {
   if (!out || !size) return 0;
   out[0] = 0;
   if (!format) return 0;
-  // The conversions must be exactly %s, then %d (%% stands for itself).
-  const char expect[2] = {'s', 'd'};
-  int32_t n = 0;
-  bool ok = true;
+  if (!conversions) conversions = "";
+  // The format's conversions must be the caller's, in order: %s or %d, with
+  // flags and a width of up to two digits (%% stands for itself).
+  const size_t want = strlen(conversions);
+  size_t n = 0;
+  bool ok = want <= 8;
   for (const char* p = format; *p && ok; ++p) {
     if (*p != '%') continue;
     if (p[1] == '%') {
       ++p;
       continue;
     }
-    ok = n < 2 && p[1] == expect[n];
-    ++n, ++p;
+    const char* q = p + 1;
+    while (*q && strchr("-+ 0#", *q)) ++q;
+    for (int digits = 0; digits < 2 && *q >= '0' && *q <= '9'; ++digits) ++q;
+    ok = n < want && (*q == 's' || *q == 'd') && *q == conversions[n];
+    ++n, p = q;
   }
-  if (!ok || n != 2) {
+  if (!ok || n != want) {
     snprintf(out, size, "%s", format);
     return 0;
   }
-  snprintf(out, size, format, prefix ? prefix : "", int(value));
+  va_list ap;
+  va_start(ap, conversions);
+  size_t len = 0;
+  n = 0;
+  for (const char* p = format; *p && len + 1 < size;) {
+    if (*p != '%') {
+      out[len++] = *p++;
+      continue;
+    }
+    if (p[1] == '%') {
+      out[len++] = '%';
+      p += 2;
+      continue;
+    }
+    // One conversion, expanded alone with its own argument.
+    char spec[8];
+    size_t k = 0;
+    spec[k++] = *p++;
+    while (*p != 's' && *p != 'd') spec[k++] = *p++;
+    spec[k++] = *p++;
+    spec[k] = 0;
+    int written;
+    if (conversions[n++] == 's') {
+      const char* text = va_arg(ap, const char*);
+      written = snprintf(out + len, size - len, spec, text ? text : "");
+    } else {
+      written = snprintf(out + len, size - len, spec, int(va_arg(ap, int)));
+    }
+    if (written < 0) break;
+    len += size_t(written) < size - len ? size_t(written) : size - len - 1;
+  }
+  va_end(ap);
+  out[len < size ? len : size - 1] = 0;
   return 1;
 }
 
 void vx_text_format2(const char* format, const char* prefix, int32_t value, int32_t x, int32_t y) {
   if (!format) return;
   char out[256];
-  vx_text_formatted(out, sizeof out, format, prefix, value);
+  vx_text_formatted(out, sizeof out, format, "sd", prefix, int(value));
   VxSetGlobal_ABB30(20);
   VxTextDraw(out, x, y);
 }

@@ -61,7 +61,12 @@ void vx_snap_blend(int32_t a, int32_t b, float t);
 // Draws text as a format filled with a prefix and a number only when its
 // conversions are exactly %s then %d; otherwise as it stands.
 void vx_text_format2(const char* format, const char* prefix, int32_t value, int32_t x, int32_t y);
-// The text vx_text_format2 draws, into out; 1 when it was used as a format.
-int32_t vx_text_formatted(char* out, size_t size, const char* format, const char* prefix, int32_t value);
+// The one checked formatter of texts that come from the release's data
+// (string-library texts used as formats): conversions names the caller's
+// arguments in order, 's' a text (null is empty) and 'd' an int. The format
+// is used only when its conversions are exactly those (each %s or %d, with
+// flags and a width of up to two digits); otherwise the text stands as it
+// is. Writes within size; 1 when the format was used.
+int32_t vx_text_formatted(char* out, size_t size, const char* format, const char* conversions, ...);
 
 VX_NS_END

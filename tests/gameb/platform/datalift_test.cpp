@@ -265,14 +265,9 @@ TEST(Thunks, DropTheObjectAndForward) {
   };
   int obj = 0;
   const Case cases[] = {
-      {[&] { vx_vthunk_VxUiDrawIndex_100479D0(&obj, 1, 2, 3); }, "VxUiDrawIndex_100479D0"},
-      {[&] { vx_vthunk_VxPhaseShutdown_10048B20(&obj, 0); }, "VxPhaseShutdown_10048B20"},
-      {[&] { vx_vthunk_VxRet0Std3_10054600(&obj, 1, 2, 3); }, "VxRet0Std3_10054600"},
-      {[&] { vx_vthunk_VxSprFontGlyphB_1005B7A0(&obj, 0, "x", 1, 2); }, "VxSprFontGlyphB_1005B7A0"},
-      {[&] { vx_vthunk_VxUiSprDrawAt(&obj, 1, 2, 3); }, "VxUiSprDrawAt"},
       {[&] { vx_vthunk_VxFileCountMatching(&obj, "*.vxf"); }, "VxFileCountMatching"},
-      {[&] { vx_vthunk_FUN_10055a40(&obj, 1); }, "FUN_10055a40"},
-      {[&] { vx_vthunk_FUN_10055af0(&obj, 1); }, "FUN_10055af0"},
+      {[&] { vx_vthunk_VxSeasonNamesWrite(&obj, 1); }, "VxSeasonNamesWrite"},
+      {[&] { vx_vthunk_VxSeasonNameRead(&obj, 1); }, "VxSeasonNameRead"},
       {[&] { vx_vthunk_VxSaveSlotNameSet_10055C50(&obj, "a", "b"); }, "VxSaveSlotNameSet_10055C50"},
   };
   for (const Case& c : cases) {

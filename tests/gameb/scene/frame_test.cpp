@@ -555,7 +555,7 @@ TEST(SceneText, FormatsOnlyWithTheExpectedConversions) {
                {"%s %d %d", 0, "%s %d %d"}};
   for (const Case& c : cases) {
     char out[64];
-    EXPECT_EQ(vx_text_formatted(out, sizeof out, c.format, "%y1", 7), c.used) << c.format;
+    EXPECT_EQ(vx_text_formatted(out, sizeof out, c.format, "sd", "%y1", 7), c.used) << c.format;
     EXPECT_STREQ(out, c.out);
   }
 }
