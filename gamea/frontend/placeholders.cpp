@@ -45,7 +45,6 @@ __attribute__((weak)) s32 VxDecalPakTransfer(u32, s32, s32, s32, u8* finished) {
 u8 hlv_dash_slot = 0;
 u32 lu_menu_tune() { return HLV_MENU_TUNE; }
 s32 (*lu_menu_icon_hook)(const u32*, s32, f32, f32) = nullptr;
-s32 lu_menu_no_back = 0;
 f32 lu_options_turn(const u32*, s32) { return 0; }
 // The options screen's added rows: the app's and the desktop keys row.
 const u32* lu_options_items(const u32* items) { return items; }

@@ -27,6 +27,7 @@ HLV_BEGIN
 
 void* D_80271FC8[1];
 void* D_80271FCC[1];
+s32 lu_menu_no_back = 0;
 
 namespace {
 

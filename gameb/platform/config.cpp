@@ -26,6 +26,11 @@ int32_t DAT_100b2e6c;
 int32_t DAT_10396eb0;
 int32_t DAT_1007b074;
 int32_t g_vxCfgPlayers;
+// The car set-up words of the ini file and the command line (handling,
+// transmission, suspension, tyres) and the command line's car, tyre and
+// suspension values.
+int32_t g_7b320, g_7b324, g_7b328, g_7b32c;
+int32_t DAT_1021ce50, DAT_10226a40, DAT_10226a3c;
 int32_t DAT_100b51e4[260];
 
 enum { kPlaySfxAt = 1036 };

@@ -24,6 +24,9 @@ int32_t g_vxVtxCacheCount;
 uint32_t g_aVxPtrList[VX_SEG_LISTS];
 int32_t g_vxPtrListCount;
 alignas(16) uint8_t g_afVxVtxOut[VX_VTX_OUT_BYTES];
+uint8_t* g_pVxVtxOutBase = g_afVxVtxOut;  // the expanded-vertex pool of the loaders
+uint8_t* g_pVxVtxOut;
+int32_t g_vxVtxOutCount;
 float DAT_100773a0;
 
 namespace {

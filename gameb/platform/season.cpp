@@ -31,6 +31,7 @@ uint16_t g_vxVal40F8[VX_SEASONS * VX_STAGES];
 uint8_t g_vxFTbl58F8[48];
 uint8_t g_aVxA9DBD8[8];
 int32_t DAT_100ad760, DAT_100ad764, DAT_100ad768;
+uint32_t g_vxTime5C24, g_vxTime5C20;  // ghost times B and A
 uint8_t DAT_117a6188[512];
 
 // ---- lifted texts of the settings block ---------------------------------------------

@@ -233,6 +233,8 @@ uint32_t VxRandom(void) {
   return g_vxRandomSeed;
 }
 
+uint32_t g_aVxFrameCounters[8];
+
 void VxRenderCountersReset(void) { memset(g_aVxFrameCounters, 0, sizeof g_aVxFrameCounters); }
 
 void VxMutexCreateAA0A0(void) {

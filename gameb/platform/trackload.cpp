@@ -350,6 +350,7 @@ void VxTrackLoad(int32_t track) {
     memcpy(r + 64, &s, 4);
   }
   VxNodeRunMarkPass();
+  VxTrackRaceRead();
   VxTrackSurfaceSet(track);
   lu_sky_track();
 }

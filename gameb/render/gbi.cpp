@@ -49,6 +49,9 @@ char g_aVxNoteText[512];
 VxGbiCmd* g_VxGfxPtr;
 void (*DAT_10b73530)(VxGbiCmd* list);
 void (*DAT_10b73534)(void);
+VxRenderStopFn DAT_10b7352c;
+VxGlHookFn VxGlFlipHook;
+VxGlHookFn VxGlFlipHook2;
 int32_t VxGlHwParamB;
 
 VxDlDraw g_vxDlDraw = {vx_gfx_triangle, vx_gfx_polygon, vx_gfx_clear};
@@ -476,6 +479,14 @@ void vx_dl_clip_reset(void) {
   VxGlBlendLatch = 0;
   vx_dl_block_add(DAT_106e8818, sizeof DAT_106e8818);
 }
+
+// Screen geometry set at each display (re)open.
+void THUNK_1001E1E0(void) { VxGlClipMaxX = VxGbiRectG_A7514; }
+void THUNK_1001E200(void) { VxGlClipMaxY = VxGbiRectG_A7518; }
+void THUNK_1001E220(void) { g_aVxGbiViewport[0] = float(VxGbiRectG_A7514 / 2); }
+void THUNK_1001E250(void) { g_aVxGbiViewport[1] = float(VxGbiRectG_A7518 / 2); }
+void THUNK_1001E280(void) { g_aVxGbiViewport[2] = float(VxGbiRectG_A7514 / 2); }
+void THUNK_1001E2B0(void) { g_aVxGbiViewport[3] = float(VxGbiRectG_A7518 / 2); }
 
 int32_t VxGlideFlipWait(void) { return vx_gfx_present(); }
 

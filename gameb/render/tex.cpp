@@ -18,6 +18,7 @@ VX_NS_BEGIN
 
 float DAT_118ed1a4, DAT_118ed1a8;
 VxTex3dRec* DAT_106b7aa0;
+VxTexShutdownFn g_18ED1E8;
 int32_t DAT_10697a58, DAT_10697a5c;
 VxTexSlot g_aVxTexSlot[VX_TEX_SLOTS];
 int32_t DAT_105d17ec;

@@ -20,6 +20,8 @@
 VX_NS_BEGIN
 
 VxScreenView g_aVxView[4];
+int32_t g_aVxViewSlot[4];
+int32_t g_vxMode0AA8B4;
 int32_t g_vxFrameIndex;
 uint8_t* g_pVxDlBuf;
 int32_t s_luDlBig;

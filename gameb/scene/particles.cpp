@@ -23,6 +23,9 @@ int16_t g_aVxWxPart[2][VX_WX_PARTS][3];
 float g_aVxWxCentre[2][3], g_aVxWxWind[2][3];
 float g_vxWindAngle, g_vxWindStrength = 0.75f, g_aVxWindDrift[2];
 float g_vxLightningTimer;
+// The lightning counter (-1 idle) and its strike point.
+int32_t g_vxLightningCount = -1;
+float g_aVxLightningPos[3];
 
 namespace {
 
