@@ -22,13 +22,12 @@ void empty_frame() {
 }  // namespace
 
 
-// Later screens: each draws one empty frame; the paint shop returns to the
+// Later screens: the paint shop draws one empty frame and returns to the
 // main menu.
 void VxPaintShopScreen() {
   empty_frame();
   VxModeSet(VxMainMenu);
 }
-void VxLoadSaveScreen() { empty_frame(); }
 // The app's main-menu rows: its list is the desktop one, one player, no
 // saves screen, no extra rows.
 const u32* lu_mainmenu_items() { return &HLV_GLOBAL(u32, VX_MAIN_LIST, VX_MAIN_LIST); }

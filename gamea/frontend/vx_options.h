@@ -81,6 +81,19 @@ enum : s32 {
 u32 VxEepromCheck(const u8* block);
 // 0 on success, else the probe or read result or the write's.
 s32 VxOptionsEepromSave();
+// The block in data_buf and the game state: the whole block from the game
+// state (player 1's record, player 2's car settings, levels, units); the
+// check word; its test; the season (player 1's record into both records,
+// player 2's settings) and the options (both players' settings, levels,
+// units) taken from a block, each checked; the options and player 2's
+// settings put back into a block.
+void vx_eep_fill(u8* block);
+void vx_eep_seal(u8* block);
+bool vx_eep_valid(const u8* block);
+void vx_eep_take_season(const u8* block);
+void vx_eep_take_options(const u8* block);
+void vx_eep_put_options(u8* block);
+void vx_eep_put_p2(u8* block);
 #endif
 
 HLV_END

@@ -20,17 +20,17 @@ u8 s_block[VX_EEP_SIZE];
 
 s32* settings_of(VxPlayerRecord* r) { return &r->steer_setting; }
 
-s32 get32(s32 at) {
-  s32 v;
-  std::memcpy(&v, s_block + at, 4);
-  return v;
+void levels_take(const u8* block) {
+  std::memcpy(&D_802723D0, block + VX_EEP_LEVELS, 4);
+  std::memcpy(&D_802723D4, block + VX_EEP_LEVELS + 4, 4);
+  std::memcpy(&D_802723D8, block + VX_EEP_UNITS, 4);
+  VxOptionsClamp();
 }
-void put32(s32 at, s32 v) { std::memcpy(s_block + at, &v, 4); }
 
-bool block_valid() {
-  u32 want;
-  std::memcpy(&want, s_block, 4);
-  return want == VxEepromCheck(s_block);
+void p2_take(const u8* block) {
+  VxPlayerRecord* p2 = vx_car_player(1);
+  std::memcpy(settings_of(p2), block + VX_EEP_P2_SETTINGS, VX_EEP_SETTINGS);
+  VxCarSettingsCheck(p2);
 }
 
 }  // namespace
@@ -41,21 +41,58 @@ u32 VxEepromCheck(const u8* block) {
   return sum;
 }
 
+void vx_eep_seal(u8* block) {
+  const u32 check = VxEepromCheck(block);
+  std::memcpy(block, &check, 4);
+}
+
+bool vx_eep_valid(const u8* block) {
+  u32 want;
+  std::memcpy(&want, block, 4);
+  return want == VxEepromCheck(block);
+}
+
+void vx_eep_put_options(u8* block) {
+  std::memcpy(block + VX_EEP_P1_SETTINGS, settings_of(vx_car_player(0)), VX_EEP_SETTINGS);
+  std::memcpy(block + VX_EEP_LEVELS, &D_802723D0, 4);
+  std::memcpy(block + VX_EEP_LEVELS + 4, &D_802723D4, 4);
+  std::memcpy(block + VX_EEP_UNITS, &D_802723D8, 4);
+}
+
+void vx_eep_put_p2(u8* block) {
+  std::memcpy(block + VX_EEP_P2_SETTINGS, settings_of(vx_car_player(1)), VX_EEP_SETTINGS);
+}
+
+void vx_eep_fill(u8* block) {
+  std::memcpy(block + VX_EEP_RECORD, vx_car_player(0), sizeof(VxPlayerRecord));
+  vx_eep_put_options(block);
+  vx_eep_put_p2(block);
+}
+
+void vx_eep_take_season(const u8* block) {
+  VxPlayerRecord* p1 = vx_car_player(0);
+  VxPlayerRecord* p2 = vx_car_player(1);
+  std::memcpy(p1, block + VX_EEP_RECORD, sizeof *p1);
+  VxRecordCheck(p1);
+  if (p2 != p1) std::memcpy(p2, p1, sizeof *p2);
+  p2_take(block);
+}
+
+void vx_eep_take_options(const u8* block) {
+  VxPlayerRecord* p1 = vx_car_player(0);
+  std::memcpy(settings_of(p1), block + VX_EEP_P1_SETTINGS, VX_EEP_SETTINGS);
+  VxCarSettingsCheck(p1);
+  p2_take(block);
+  levels_take(block);
+}
+
 s32 VxOptionsEepromLoad() {
   D_802A4BE8 = 0;
   s32 ok = 0;
-  if (hlv_eeprom_probe(nullptr) && hlv_eeprom_long_read(nullptr, 0, s_block, VX_EEP_SIZE) == 0 && block_valid()) {
-    VxPlayerRecord* p1 = vx_car_player(0);
-    VxPlayerRecord* p2 = vx_car_player(1);
-    std::memcpy(p1, s_block + VX_EEP_RECORD, sizeof *p1);
-    VxRecordCheck(p1);
-    if (p2 != p1) std::memcpy(p2, p1, sizeof *p2);
-    std::memcpy(settings_of(p2), s_block + VX_EEP_P2_SETTINGS, VX_EEP_SETTINGS);
-    VxCarSettingsCheck(p2);
-    D_802723D0 = get32(VX_EEP_LEVELS);
-    D_802723D4 = get32(VX_EEP_LEVELS + 4);
-    D_802723D8 = get32(VX_EEP_UNITS);
-    VxOptionsClamp();
+  if (hlv_eeprom_probe(nullptr) && hlv_eeprom_long_read(nullptr, 0, s_block, VX_EEP_SIZE) == 0 &&
+      vx_eep_valid(s_block)) {
+    vx_eep_take_season(s_block);
+    levels_take(s_block);
     ok = 1;
   }
   D_802A4BE8 = 1;
@@ -64,28 +101,16 @@ s32 VxOptionsEepromLoad() {
 
 s32 VxOptionsEepromSave() {
   D_802A4BE8 = 0;
-  const VxPlayerRecord* p1 = vx_car_player(0);
-  const VxPlayerRecord* p2 = vx_car_player(1);
-  s32 r = hlv_eeprom_probe(nullptr);
-  if (!r) {
-    D_802A4BE8 = 1;
-    return r;
+  const s32 probe = hlv_eeprom_probe(nullptr);
+  s32 r = probe ? hlv_eeprom_long_read(nullptr, 0, s_block, VX_EEP_SIZE) : probe;
+  if (probe && r == 0) {
+    // A damaged block is rebuilt whole; a valid one keeps its season progress.
+    if (!vx_eep_valid(s_block)) vx_eep_fill(s_block);
+    vx_eep_put_options(s_block);
+    vx_eep_put_p2(s_block);
+    vx_eep_seal(s_block);
+    r = hlv_eeprom_long_write(nullptr, 0, s_block, VX_EEP_SIZE);
   }
-  r = hlv_eeprom_long_read(nullptr, 0, s_block, VX_EEP_SIZE);
-  if (r != 0) {
-    D_802A4BE8 = 1;
-    return r;
-  }
-  // A damaged block is rebuilt whole; a valid one keeps its season progress.
-  if (!block_valid()) std::memcpy(s_block + VX_EEP_RECORD, p1, sizeof *p1);
-  std::memcpy(s_block + VX_EEP_P1_SETTINGS, &p1->steer_setting, VX_EEP_SETTINGS);
-  std::memcpy(s_block + VX_EEP_P2_SETTINGS, &p2->steer_setting, VX_EEP_SETTINGS);
-  put32(VX_EEP_LEVELS, D_802723D0);
-  put32(VX_EEP_LEVELS + 4, D_802723D4);
-  put32(VX_EEP_UNITS, D_802723D8);
-  const u32 check = VxEepromCheck(s_block);
-  std::memcpy(s_block, &check, 4);
-  r = hlv_eeprom_long_write(nullptr, 0, s_block, VX_EEP_SIZE);
   D_802A4BE8 = 1;
   return r;
 }

@@ -11,6 +11,7 @@
 #include "gamea/console/hlv_pak.h"
 #include "gamea/console/hlv_rom.h"
 #include "gamea/engine/vx_fade.h"
+#include "gamea/engine/vx_frame.h"
 #include "gamea/engine/vx_image.h"
 #include "gamea/engine/vx_mem.h"
 #include "gamea/engine/vx_text.h"
@@ -254,8 +255,9 @@ void new_pak_panel(s32 y, s32 line0) {
   vx_pak_lines(95, ys, kLines, 4);
 }
 
-// The rumble-pak swap panel of an error 9999 (y0: its first line).
-void rumble_swap_panel(s32 y0) {
+}  // namespace
+
+void vx_pak_rumble_swap_panel(s32 y0) {
   vx_pak_panel(121, y0 + 72, 397, 160);
   static const char* const kLines[3] = {"PLEASE REMOVE THE RUMBLE PAK", "AND INSERT THE CONTROLLER PAK",
                                         "INTO THE CONTROLLER.  PRESS"};
@@ -270,6 +272,18 @@ void rumble_swap_panel(s32 y0) {
   VxImageDrawAt(&D_8028D0B0, 221, y0 * 2 + 120 - w_ok);
   VxImageDrawAt(&D_8028D0E0, 318, y0 * 2 + 120 - w_ok);
 }
+
+void vx_black_frames(s32 n) {
+  D_8028A884 = 1;
+  for (s32 i = 0; i < n; i++) {
+    VxFrameBeginLayout1();
+    VxScreenClear(0, 0, 0);
+    VxFrameEnd();
+  }
+  D_8028A884 = 0;
+}
+
+namespace {
 
 void error_panel(s32 kind) {
   panel_style();
@@ -302,7 +316,7 @@ void error_panel(s32 kind) {
     const char* lines[2] = {"THE CONTROLLER PAK", "IS NONFUNCTIONAL!"};
     vx_pak_lines(102, two, lines, 2);
   } else if (e == VX_PAK_ERR_RUMBLE) {
-    rumble_swap_panel(104);
+    vx_pak_rumble_swap_panel(104);
   } else {
     vx_pak_panel(175, 217, 290, 74);
     const char* lines[2] = {"CONTROLLER PAK ERROR", kUsa ? "HAS BEEN DETECTED." : "HAS BEEN DETECTED!"};

@@ -66,6 +66,16 @@ extern const u8 VxNoteExt[VX_NOTE_EXT];
 #define D_80316431 HLV_GLOBAL(HLV_NS::u8, 0x80316431, 0x80316431)   // pak check: frame counter
 #define D_8031642C HLV_GLOBAL(HLV_NS::u32, 0x8031642C, 0x8031642C)  // pak check: note found or created
 #define D_802724FC HLV_GLOBAL(HLV_NS::u8, 0x802724FC, 0x802724FC)   // a rumble pak was taken out
+// The DATA LOAD/SAVE screen.
+#define D_80272554 HLV_GLOBAL(HLV_NS::u8, 0x80272554, 0x80272554)   // state 0..19
+#define D_80272550 HLV_GLOBAL(HLV_NS::u8, 0x80272550, 0x80272550)   // selected row
+#define D_80316423 HLV_GLOBAL(HLV_NS::u8, 0x80316423, 0x80316423)   // the list is active
+#define D_80316422 HLV_GLOBAL(HLV_NS::u8, 0x80316422, 0x80316422)   // a season or ghost was loaded
+#define D_80316428 HLV_GLOBAL(HLV_NS::u8, 0x80316428, 0x80316428)   // frame counter of the fade wait
+#define D_80316424 HLV_GLOBAL(HLV_NS::u32, 0x80316424, 0x80316424)  // note found or created
+#if HLV_JPN
+#define jpn_D_80316D38 HLV_GLOBAL(HLV_NS::u8, 0x80316D38, 0x80316D38)  // the overwrite was confirmed
+#endif
 
 // The pak manager: the 16 note states (32 bytes each, as hlv_pak_stat
 // fills them) and its state.
@@ -143,6 +153,14 @@ void vx_pak_lines(s32 x, const s32* ys, const char* const* lines, s32 n);
 // every human player's port holds a rumble pak (0) or not (1).
 s32 VxRumbleInsertPrompt(s32 any_pad);
 s32 VxRumbleInitAll();
+
+// The rumble-pak swap panel of an error 9999, its first line at y0.
+void vx_pak_rumble_swap_panel(s32 y0);
+// Black frames, the screen-flush flag held meanwhile.
+void vx_black_frames(s32 n);
+// The start of a menu screen's frame: the clocks and fade stepped, the view
+// set up and cleared to black.
+void vx_menu_frame_begin();
 
 // Bits of the pad of a port pressed now, consumed when any of mask is.
 u32 vx_pak_take(s32 port, u32 mask);

@@ -142,7 +142,9 @@ void images_load(std::initializer_list<VxImage*> images) {
   for (VxImage* i : images) VxAllocPaintShopGfxMem(i);
 }
 
-void frame_begin() {
+}  // namespace
+
+void vx_menu_frame_begin() {
   VxClockTick();
   VxFadeStep();
   VxFrameBeginLayout1();
@@ -151,6 +153,8 @@ void frame_begin() {
   VxZBufferClear();
   VxScreenClear(0, 0, 0);
 }
+
+namespace {
 
 void frame_end() {
   VxEmitPipeSync();
@@ -174,7 +178,7 @@ void VxPakWarnScreen() {
     D_8028DBB0 = 0;
     D_80270844 = 1;
   }
-  frame_begin();
+  vx_menu_frame_begin();
   backdrop(192, 0, 64);
   VxTextHighlightOff();
   VxTextAlignCentre();
@@ -458,22 +462,16 @@ void VxPakManager() {
     VxFadeTo(1, 0.2f);
     D_8028DD94 = 1;
   }
-  frame_begin();
+  vx_menu_frame_begin();
   manager_draw();
   manager_state();
   frame_end();
   if (D_8036A270 == PM_WAIT && VxFadeOutDone()) {
     D_8028DD94 = 0;
     D_802724F0 = 0;
-    D_8028A884 = 1;
-    VxFrameBeginLayout1();
-    VxScreenClear(0, 0, 0);
-    VxFrameEnd();
+    vx_black_frames(1);
     VxScreenBlank();
-    VxFrameBeginLayout1();
-    VxScreenClear(0, 0, 0);
-    VxFrameEnd();
-    D_8028A884 = 0;
+    vx_black_frames(1);
     VxModeSet(VxFrontReturnToTitle);
   }
 }

@@ -29,7 +29,8 @@ namespace HLV_NS {
 namespace {
 
 std::string s_notes;
-std::string s_pak;  // the scratch pak file, "" when none
+std::string s_pak;     // the scratch pak file, "" when none
+std::string s_eeprom;  // the EEPROM file, "" when none
 std::function<void()> s_body;
 u8 s_idle[64], s_main[64];
 u64 s_step = 0;  // extra counts per frame on top of the fixed step
@@ -42,8 +43,9 @@ void main_thread(void*) {
   D_8028AB10 = 1;
   s_body();
   hlv_trace_close();
-  if (!s_pak.empty())
-    for (const char* suffix : {"", ".bad", ".tmp"}) unlink((s_pak + suffix).c_str());
+  for (const std::string& f : {s_pak, s_eeprom})
+    if (!f.empty())
+      for (const char* suffix : {"", ".bad", ".tmp"}) unlink((f + suffix).c_str());
   fputs(s_notes.c_str(), stdout);
   fflush(stdout);
   _exit(0);
@@ -66,6 +68,11 @@ void boot() {
 
 }  // namespace
 
+std::vector<u8> front_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
+}
+
 std::string front_pak(const std::vector<u8>& file) {
   s_pak = "/tmp/front_pak_" + std::to_string(getpid()) + ".bin";
   std::ofstream(s_pak, std::ios::binary | std::ios::trunc)
@@ -77,6 +84,19 @@ std::string front_pak(const std::vector<u8>& file) {
   g_hlv.script = script;
   hlv_pak_inserted = 1;
   return s_pak;
+}
+
+void front_eeprom(const std::string& path, const std::vector<u8>& image) {
+  s_eeprom = path;
+  unlink(path.c_str());
+  if (!image.empty())
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  setenv("HLV_EEPROM_FILE", path.c_str(), 1);
+  const char* script = g_hlv.script;
+  g_hlv.script = "front";  // a scripted run's EEPROM: the file HLV_EEPROM_FILE names
+  hlv_eeprom_probe(nullptr);
+  g_hlv.script = script;
 }
 
 void front_step_ms(f32 ms) {

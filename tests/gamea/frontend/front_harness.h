@@ -19,6 +19,16 @@ namespace HLV_NS {
 // scripted run, and loaded; the path (removed when the run ends).
 std::string front_pak(const std::vector<u8>& file);
 
+// The EEPROM image at a path (HLV_EEPROM_FILE, as in a scripted run): the
+// image written there first (none: no file, a blank EEPROM), then loaded.
+// The path is removed when the run ends.
+void front_eeprom(const std::string& path, const std::vector<u8>& image);
+
+// A file's bytes (none when it cannot be read).
+std::vector<u8> front_bytes(const std::string& path);
+// Whether a run's output holds a text.
+inline bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
 // Sets the game clock step of the next frames, in milliseconds (33.3 until set).
 void front_step_ms(f32 ms);
 // One frame of a mode (or a menu call) on the stepped game clock.

@@ -33,19 +33,6 @@ namespace {
 
 typedef std::vector<u8> bytes;
 
-bytes read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(f), {});
-}
-bool has(const std::string& out, const std::string& s) { return out.find(s) != std::string::npos; }
-
-// The menus' data with six courses and three rows in each car-setting list.
-hlv_romdata_image notes_image() {
-  hlv_romdata_image img = front_image();
-  img.be32(0x8028AE04, 6);
-  for (u32 rows : {0x802720C4u, 0x802720FCu, 0x8027214Cu, 0x8027219Cu}) img.be32(rows, 3);
-  return img;
-}
 
 // Both players' records bound to cars 0 and 1, the asking port.
 void players(s32 port) {
@@ -89,7 +76,7 @@ s32 job_run(s32 kind, s32 quiet, const std::vector<u32>& presses = {}, s32 wait 
 }
 
 TEST(VxCpakCheck, AQuietJobWithNoPakEndsOnItsFourthCallChangingNothing) {
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     players(0);
     D_802723D0 = 7, D_802723D4 = 3, D_802723D8 = 1;
     const VxPlayerRecord before = D_80324300[0];
@@ -107,7 +94,7 @@ TEST(VxCpakCheck, ASeasonLoadGivesBothTheSeasonAndTheAskerTheSettings) {
   // Player 1 asks (only port 0 holds a pak): both records take the saved
   // season, player 1 the saved car settings, player 2 keeps theirs. A
   // damaged season and settings are repaired on the way in.
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     VxPlayerRecord saved{};
     saved.year = 4, saved.season = 2, saved.round = 1, saved.course_unlock = 0x1F;
     saved.steer_setting = 2, saved.auto_box = 1, saved.tyres = 77, saved.suspension = 0, saved.control_layout = 3;
@@ -162,7 +149,7 @@ TEST(VxCpakCheck, AGhostNoteIsTakenOnlyWhenItUnpacksWholeToAListedCourseAndCarKi
       {"planes past the buffer", overlong, "length 8 unlock 102 4 first 0 0\nwhole 0"},
   };
   for (const auto& c : cases) {
-    child_run r = front_run(notes_image(), "", [&c, &good] {
+    child_run r = front_run(front_saves_image(), "", [&c, &good] {
       players(0);
       u8* ghost = static_cast<u8*>(hlv_rdram_span(VX_GHOST_STORE, VX_GHOST_CAP));
       std::memset(ghost, 0, VX_GHOST_CAP);
@@ -180,7 +167,7 @@ TEST(VxCpakCheck, AGhostNoteIsTakenOnlyWhenItUnpacksWholeToAListedCourseAndCarKi
 }
 
 TEST(VxCpakCheck, ARefusedGhostEndsAsAFailedReadOnItsPanel) {
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     players(0);
     front_pak(gamea_pak_file({gamea_ghost_note({9, 0, 0, 0, 0, 0, 0, 0})}));
     front_printed([] { front_note("calls %d", job_run(VX_CPAK_GHOST, 0, {0x10})); });
@@ -195,13 +182,13 @@ TEST(VxCpakCheck, ARefusedGhostEndsAsAFailedReadOnItsPanel) {
 }
 
 TEST(VxCpakCheck, TheOptionsSaveWritesBothHalvesAndTheLoadChecksWhatItReads) {
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     players(0);
     const std::string path = front_pak(gamea_pak_file({}));
     D_802723D0 = 6, D_802723D4 = 2, D_802723D8 = 1;
     front_printed([] { front_note("save calls %d", job_run(VX_CPAK_OPTIONS_SAVE, 0, {0x8000})); });
     std::vector<gamea_pak_note> notes;
-    const bool ok = gamea_pak_parse(read_file(path), &notes) && notes.size() == 1;
+    const bool ok = gamea_pak_parse(front_bytes(path), &notes) && notes.size() == 1;
     const bytes& d = notes[0].data;
     s32 w[8];
     std::memcpy(w, d.data(), 12);
@@ -212,7 +199,7 @@ TEST(VxCpakCheck, TheOptionsSaveWritesBothHalvesAndTheLoadChecksWhatItReads) {
     // A saved note overwritten without a question; then a hostile one loads checked.
     D_802723D0 = 1;
     front_note("again calls %d notes %zu", job_run(VX_CPAK_OPTIONS_SAVE, 1),
-               (gamea_pak_parse(read_file(path), &notes), notes.size()));
+               (gamea_pak_parse(front_bytes(path), &notes), notes.size()));
     front_pak(gamea_pak_file({gamea_options_note(99, -4, 7, {2, 9, -1, 1, 5})}));
     front_note("load calls %d", job_run(VX_CPAK_OPTIONS, 1));
     const VxPlayerRecord& p = D_80324300[0];
@@ -227,12 +214,12 @@ TEST(VxCpakCheck, TheOptionsSaveWritesBothHalvesAndTheLoadChecksWhatItReads) {
 }
 
 TEST(VxCpakCheck, AnOptionsSaveWith200BytesFreeShowsInsufficientPagesAndWritesNothing) {
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     players(0);
     const bytes file = gamea_pak_file({gamea_pak_filled("BIG", HLV_PAK_BYTES - 200, 1)});
     const std::string path = front_pak(file);
     front_printed([] { front_note("calls %d", job_run(VX_CPAK_OPTIONS_SAVE, 0, {0x20})); });
-    front_note("same %d", read_file(path) == file);
+    front_note("same %d", front_bytes(path) == file);
   });
   ASSERT_TRUE(r.exited(0)) << r.out;
   EXPECT_TRUE(has(r.out, "INSUFFICIENT FREE PAGES\nOR FREE NOTES IN THE\nCONTROLLER PAK.\nONE PAGE AND ONE NOTE\n"
@@ -245,7 +232,7 @@ TEST(VxCpakCheck, ARumblePakAsksForTheControllerPakAndAfterTheLoadForItsReturn) 
   // The script's "rumble" puts a rumble pak in port 0. B ends the job; A
   // retries the open: with the controller pak now in, the season loads, its
   // panel shows, and the put-back prompt follows.
-  child_run r = front_run(notes_image(), "rumble\n", [] {
+  child_run r = front_run(front_saves_image(), "rumble\n", [] {
     players(0);
     front_printed([] { front_note("b: calls %d", job_run(VX_CPAK_SEASON, 0, {0x20})); });
     VxPlayerRecord saved = D_80324300[0];
@@ -278,7 +265,7 @@ TEST(VxCpakCheck, ARumblePakAsksForTheControllerPakAndAfterTheLoadForItsReturn) 
 }
 
 TEST(VxRumbleInsertPrompt, OnlyTheAskingPlayersPadConfirmsUnlessAnyPadMay) {
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     const struct {
       s32 asking, any, pad;
       u32 bits;
@@ -306,7 +293,7 @@ TEST(VxRumbleInsertPrompt, OnlyTheAskingPlayersPadConfirmsUnlessAnyPadMay) {
 }
 
 TEST(VxRumbleProbe, MarksTheHumansRumblePaksAndNeverClearsAFlag) {
-  child_run r = front_run(notes_image(), "rumble\n", [] {
+  child_run r = front_run(front_saves_image(), "rumble\n", [] {
     D_8026FF08 = 2;
     D_8031B1E8[0] = 0, D_8031B1E8[1] = 1;
     VxRumbleProbe();
@@ -324,7 +311,7 @@ TEST(VxRumbleProbe, MarksTheHumansRumblePaksAndNeverClearsAFlag) {
 }
 
 TEST(VxPakMessage, DrawsThePanelOfACodeAndSetsTheDashLevel) {
-  child_run r = front_run(notes_image(), "", [] {
+  child_run r = front_run(front_saves_image(), "", [] {
     for (const std::array<s32, 3>& c : std::vector<std::array<s32, 3>>{{7, 10, 0}, {5, 9, 1}, {2, 9, 0}}) {
       hlv_dash_slot = 0;
       front_printed([&c] {
