@@ -19,6 +19,8 @@ struct VxScreenView {
 };
 static_assert(sizeof(VxScreenView) == 88);
 extern VxScreenView g_aVxView[4];
+// The view being drawn: g_VxEnvSection within the frame's one or two views.
+int32_t vx_view_section(void);
 
 enum : uint32_t {
   VX_DL_HEAD = 512,
