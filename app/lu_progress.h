@@ -8,3 +8,6 @@ void lu_progress_seed_hlv(const void* record);
 // Ends the seeding: reads the other game's saves, marks the progress seeded
 // and saves it.
 void lu_progress_seed_done();
+// Resets the shared progress to its defaults, bumps its generation and
+// rewrites the progress file.
+void lu_progress_erase();

@@ -38,4 +38,28 @@ int32_t lu_pause_active(void);
 void lu_pause_draw(int32_t x, int32_t y);
 int32_t lu_phone(void);
 
+// The race step's app calls. The rumble lock around the car sound step.
+void lu_rumble_lock(void);
+void lu_rumble_unlock(void);
+// The app's pause page: presses noted for it and taken by the race step
+// (the desktop program has no page: take answers the input poll's word),
+// open, a step with the presses, its rows.
+void lu_pause_note(uint32_t bits);
+uint32_t lu_pause_take(void);
+void lu_pause_open(void);
+void lu_pause_step(uint32_t bits);
+int32_t lu_pause_rows(void);
+// Keeps the second screen view for snapshot slot 0..7.
+void vx_split_save(int32_t slot);
+// The second player's car (or the default) and set-up of a handed race.
+int32_t vx_race_car2(int32_t deflt);
+void vx_race_setup2(int32_t* handling, int32_t* automatic, int32_t* tires, int32_t* suspension);
+// The shared progress's best times of game B by track code 0..11 (best
+// 3-lap race, best lap; 0 = none).
+struct LuVxTimes {
+  float total[12];
+  float lap[12];
+};
+LuVxTimes* lu_progress_times_vx(void);
+
 VX_NS_END

@@ -18,7 +18,6 @@ VxScreenView* vx_split_views(int32_t, VxScreenView* view0) { VX_PLACEHOLDER(); r
 void vx_hud_view_mark(int32_t, int32_t, int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); }
 void lu_fps_frame(int32_t, int32_t) { VX_PLACEHOLDER(); }
 void lu_pads_race(void) { VX_PLACEHOLDER(); }
-int32_t lu_pause_active(void) { VX_PLACEHOLDER(); return 0; }
 void lu_pause_draw(int32_t, int32_t) { VX_PLACEHOLDER(); }
 int32_t lu_phone(void) { VX_PLACEHOLDER(); return 0; }
 

@@ -1,3 +1,11 @@
+# Every program links its static libraries as one group, so that libraries
+# that call each other (a game's platform layer and its game code) resolve
+# whatever the order of the link line.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_LINK_EXECUTABLE
+    "<CMAKE_${lang}_COMPILER> <FLAGS> <CMAKE_${lang}_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
+endforeach()
+
 # Flags every target of the project builds with.
 add_library(hv_flags INTERFACE)
 target_compile_options(hv_flags INTERFACE -Wall -Wextra -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
@@ -7,7 +15,7 @@ if(HV_SANITIZE)
   target_link_options(hv_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(HV_FUZZ)
-  target_compile_options(hv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_compile_options(hv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 endif()
 
 # hv_library(name SOURCES ... [LIBS ...]): one static library for one folder.
@@ -45,7 +53,7 @@ function(hv_fuzz name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE hv_flags ${A_LIBS})
   add_dependencies(hv_fuzz_all ${name})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
 

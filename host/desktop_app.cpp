@@ -16,6 +16,16 @@ static char cd_dir[1024], game_dir[1024], save_dir[1024], music_dir[1024];
 static char resource_dir[1024];  // the executable's folder, filled on first use
 static std::once_flag resource_once;
 
+// 1 when the Wayland client library could reach a compositor: a socket
+// handed over, an absolute display path, or a runtime folder to look in.
+// Without one it can only fail, and says so on standard error.
+static bool wayland_reachable(void) {
+  const char* sock = getenv("WAYLAND_SOCKET");
+  const char* disp = getenv("WAYLAND_DISPLAY");
+  const char* run = getenv("XDG_RUNTIME_DIR");
+  return (sock && *sock) || (disp && disp[0] == '/') || (run && run[0] == '/');
+}
+
 static std::mutex sdl_lock;
 static uint32_t sdl_failed;  // subsystems that would not start; not retried
 
@@ -29,6 +39,11 @@ int desk_sdl(uint32_t flags) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // With no driver named and no way to Wayland, SDL tries the other
+    // display drivers only (a named driver, SDL_VIDEODRIVER, still decides).
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    if ((!driver || !*driver) && !wayland_reachable())
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_OVERRIDE);
   }
   uint32_t missing = flags & ~SDL_WasInit(flags);
   if (!missing) return 1;

@@ -4,7 +4,7 @@ set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config libsdl2-dev libsndfile1-dev
       zlib1g-dev libegl-dev libgl-dev libgl1-mesa-dri libx11-dev libgtest-dev
-      libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+      libgmock-dev libbenchmark-dev clang libclang-rt-14-dev ccache)
 # The X server the real-display window test starts for itself (scripts/test.sh).
 [ "${HV_WITH_XVFB:-0}" = 1 ] && pkgs+=(xvfb)
 

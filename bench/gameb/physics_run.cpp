@@ -1,7 +1,8 @@
-// physics_run SCENARIO TICKS [HZ]: drives car 0 of the race tests' synthetic
-// flat track and test car for TICKS ticks at 30 or 60 Hz (30 by default) and
-// prints one line per tick: tick, speed (m/s), position x y z, height above
-// the plane, respawn signal (1 once the upside-down counter is negative).
+// gameb_physics_run SCENARIO TICKS [HZ]: drives car 0 of the race tests'
+// synthetic flat track and test car for TICKS ticks at 30 or 60 Hz (30 by
+// default) and prints the start state as tick 0, then one line per tick:
+// tick, speed (m/s), position x y z, height above the plane, respawn signal
+// (1 once the upside-down counter is negative).
 // Then the time per tick for 1 and for 16 cars. Scenarios:
 //   flat      set down at rest, full throttle from the first tick
 //   coast:V   settled for 3 s, then released at V m/s with no throttle
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   const int ticks = argc >= 3 ? atoi(argv[2]) : -1;
   const uint32_t hz = argc >= 4 ? uint32_t(atoi(argv[3])) : 30;
   if (argc < 3 || argc > 4 || !parse(argv[1], &s) || ticks < 0 || (hz != 30 && hz != 60)) {
-    fprintf(stderr, "usage: physics_run flat|coast:V|drop:H TICKS [30|60]\n");
+    fprintf(stderr, "usage: gameb_physics_run flat|coast:V|drop:H TICKS [30|60]\n");
     return 2;
   }
   printf("# scenario %s", s.name.c_str());
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
   printf("# tick speed x y z height respawn\n");
   VxCarRun run;
   start(run, s, hz, 1);
-  for (int t = 1; t <= ticks; ++t) {
-    run.tick();
+  for (int t = 0; t <= ticks; ++t) {
+    if (t > 0) run.tick();
     const float* p = run.car().body.state.pos;
     printf("%d %.4f %.4f %.4f %.4f %.4f %d\n", t, double(run.speed()), double(p[0]), double(p[1]), double(p[2]),
            double(p[2]), run.car().body.upsideDown < 0 ? 1 : 0);

@@ -3,15 +3,6 @@
 // progress.
 #include "app/lu_progress.h"
 #include "gamea/console/hlv_vi.h"
-#include "gamea/frontend/vx_saves.h"
-
-HLV_BEGIN
-
-// The front end's saved data.
-const u8 VxSeasonNoteName[16] = {};
-const u32 VxEepromOptionsSeed = 0;
-
-HLV_END
 
 // The app layer's shared progress (one for both builds, hence weak).
 __attribute__((weak)) int lu_progress_seeded() { return 1; }

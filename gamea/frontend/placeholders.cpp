@@ -9,6 +9,7 @@
 #include "gamea/engine/vx_frame.h"
 #include "gamea/engine/vx_text.h"
 #include "gamea/frontend/vx_options.h"
+#include "gamea/frontend/vx_paint_tools.h"
 #include "gamea/race/vx_race.h"
 
 HLV_BEGIN
@@ -35,33 +36,14 @@ s32 lu_two_players() { return 0; }
 void lu_saves_screen() { empty_frame(); }
 void lu_mainmenu_row(s32) {}
 
-void VxPakManager() {
-  empty_frame();
-  VxModeSet(VxIntroScreen);
-}
-
-void VxPakWarnScreen() {
-  empty_frame();
-  VxModeSet(VxIntroScreen);
-}
-
-s32 VxCpakCheck(s32, s32) { return 1; }
-s32 VxPakCheckFiles() { return 1; }
 // The decal transfer ends at once with nothing moved and no panel; weak so
 // that a test can stand in its own.
 __attribute__((weak)) s32 VxDecalPakTransfer(u32, s32, s32, s32, u8* finished) {
   *finished = 1;
   return 0;
 }
-__attribute__((weak)) void VxPakMessage(s32, s32, s32) {}
-void VxRumbleProbe() {}
-s32 VxVarLoadAll(u8*) { return 0; }
-void VxVarSaveSmall() {}
-void VxVarLoadSmall() {}
-void VxLastLapSave(void*) {}
-#if HLV_JPN
-void VxDemoVarsLoad() {}
-#endif
+// The paint tools' dash level.
+u8 hlv_dash_slot = 0;
 u32 lu_menu_tune() { return HLV_MENU_TUNE; }
 s32 (*lu_menu_icon_hook)(const u32*, s32, f32, f32) = nullptr;
 f32 lu_options_turn(const u32*, s32) { return 0; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gamea/console/hlv.h"
+#include "gamea/frontend/vx_varlist.h"
 #include "gamea/race/vx_reset.h"
 
 HLV_BEGIN
@@ -95,10 +96,11 @@ void lu_mainmenu_row(s32 row);
 void VxPakManager();
 void VxPakWarnScreen();  // kind in D_80270840
 
-// One step of the controller-pak note check of a kind (0 season, 2 options);
-// non-zero when done.
-s32 VxCpakCheck(s32 kind, s32 draw);
-// 0 when the pak warning is due.
+// One step of the controller-pak note job of a kind (0 load the season,
+// 1 the ghost, 2 the options, 3 save the options), quiet (1) without fades,
+// panels or waits; 0 while the job runs, 1 on the call that ends it.
+s32 VxCpakCheck(s32 kind, s32 quiet);
+// 0 when the pak of port 0 holds a note of another game.
 s32 VxPakCheckFiles();
 // One step of the decal note's load (item 9) or save (10) for a paint
 // descriptor (console address) on a port's pak; placement 1 from the car
@@ -119,16 +121,6 @@ void VxSfxVolumeUp();
 void VxSfxVolumeDown();
 // Rumble paks of the human players probed and switched off (race set-up).
 void VxRumbleProbe();
-// The race-state variable lists: the whole list restored from a lap block,
-// the small list saved and restored around the pause, the last lap's block
-// saved for a human car, the demo's recorded snapshots (PAL/Japan).
-s32 VxVarLoadAll(u8* block);
-void VxVarSaveSmall();
-void VxVarLoadSmall();
-void VxLastLapSave(void* car);
-#if HLV_JPN
-void VxDemoVarsLoad();
-#endif
 // The cartridge offset of the front-end tune (app builds).
 u32 lu_menu_tune();
 // Once per frame end (app builds): the app's volumes and units applied, the

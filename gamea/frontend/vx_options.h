@@ -63,6 +63,9 @@ void VxCarSettingsCheck(VxPlayerRecord* r);
 // seasons' table back to the first race of the first season.
 void VxRecordCheck(VxPlayerRecord* r);
 
+// The seed of the EEPROM options block's check word (VxEepromOptionsSeed).
+inline constexpr u32 VX_EEP_SEED = 0x48564F50u;
+
 #if HLV_JPN
 // The 336-byte options block at the start of the EEPROM.
 enum : s32 {
@@ -74,7 +77,6 @@ enum : s32 {
   VX_EEP_LEVELS = 320,  // music, effects
   VX_EEP_UNITS = 328,
 };
-inline constexpr u32 VX_EEP_SEED = 0x48564F50u;
 // The check word of a block: the seed plus the sum of bytes 4..335.
 u32 VxEepromCheck(const u8* block);
 // 0 on success, else the probe or read result or the write's.

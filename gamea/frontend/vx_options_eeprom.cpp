@@ -6,6 +6,7 @@
 #include "gamea/console/hlv_addr.h"
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_pak.h"
+#include "gamea/frontend/vx_pak.h"
 
 #include <cstring>
 
@@ -16,14 +17,6 @@ HLV_BEGIN
 namespace {
 
 u8 s_block[VX_EEP_SIZE];
-
-// The record a car names, else the player's own.
-VxPlayerRecord* car_record(s32 i) {
-  const VxVehicle& car = D_8031B760[i];
-  for (s32 k = 0; k < VX_PLAYERS; ++k)
-    if (car.player == hlv_addr32(&D_80324300[k])) return &D_80324300[k];
-  return &D_80324300[i];
-}
 
 s32* settings_of(VxPlayerRecord* r) { return &r->steer_setting; }
 
@@ -52,8 +45,8 @@ s32 VxOptionsEepromLoad() {
   D_802A4BE8 = 0;
   s32 ok = 0;
   if (hlv_eeprom_probe(nullptr) && hlv_eeprom_long_read(nullptr, 0, s_block, VX_EEP_SIZE) == 0 && block_valid()) {
-    VxPlayerRecord* p1 = car_record(0);
-    VxPlayerRecord* p2 = car_record(1);
+    VxPlayerRecord* p1 = vx_car_player(0);
+    VxPlayerRecord* p2 = vx_car_player(1);
     std::memcpy(p1, s_block + VX_EEP_RECORD, sizeof *p1);
     VxRecordCheck(p1);
     if (p2 != p1) std::memcpy(p2, p1, sizeof *p2);
@@ -71,8 +64,8 @@ s32 VxOptionsEepromLoad() {
 
 s32 VxOptionsEepromSave() {
   D_802A4BE8 = 0;
-  const VxPlayerRecord* p1 = car_record(0);
-  const VxPlayerRecord* p2 = car_record(1);
+  const VxPlayerRecord* p1 = vx_car_player(0);
+  const VxPlayerRecord* p2 = vx_car_player(1);
   s32 r = hlv_eeprom_probe(nullptr);
   if (!r) {
     D_802A4BE8 = 1;

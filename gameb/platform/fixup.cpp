@@ -119,6 +119,11 @@ uint8_t* vx_seg_at(uint32_t handle, uint64_t size) {
   return off <= g_vxSegSize && size <= g_vxSegSize - off ? p : nullptr;
 }
 
+uint8_t* vx_seg_list_at(uint32_t handle) {
+  uint8_t* list = vx_seg_at(handle, 8);
+  return list && reinterpret_cast<uintptr_t>(list) % 8 == 0 ? list : nullptr;
+}
+
 int32_t VxPtrListContains(uint32_t handle) {
   if (!handle) return 1;
   for (int32_t i = 0; i < g_vxPtrListCount; ++i)
@@ -207,7 +212,7 @@ void vx_seg_list_word(void* word, uint32_t reg_mode) {
   VxSegPtrFixup(w);
   const uint32_t h = ld32(w);
   if (VxPtrListContains(h)) return;
-  uint8_t* list = vx_seg_at(h, 8);
+  uint8_t* list = vx_seg_list_at(h);
   if (!list) {
     st32(w, 0);
     return;

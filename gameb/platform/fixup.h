@@ -90,6 +90,9 @@ void VxSegPtrFixup(void* word);
 // The native address of size bytes at a handle when they lie inside the
 // image being converted; else null.
 uint8_t* vx_seg_at(uint32_t handle, uint64_t size);
+// A display list's first command at a handle: inside the image and aligned
+// to the 8-byte commands, else null.
+uint8_t* vx_seg_list_at(uint32_t handle);
 
 int32_t VxPtrListContains(uint32_t handle);
 void VxPtrListAdd(uint32_t handle);

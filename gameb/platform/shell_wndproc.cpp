@@ -11,7 +11,7 @@
 VX_NS_BEGIN
 
 namespace {
-bool replay_view() { return DAT_105ccb68[8] != 0; }
+bool replay_view() { return g_vxRaceCtl[8] != 0; }
 
 bool network_race_running() {
   return g_vxRaceNet && g_vxRaceTick && !replay_view() && VxCarLapsDone(0) < g_CBE8;

@@ -186,7 +186,7 @@ void VxTrackFixupRec54(uint8_t* inst) {
   VxSegPtrFixup(inst + 68);
   VxSwapU16Array(inst + 72, 6);
   const uint32_t h = ld32(inst + 68);
-  uint8_t* list = vx_seg_at(h, 8);
+  uint8_t* list = vx_seg_list_at(h);
   if (!list) {
     st32(inst + 68, 0);
     return;
@@ -238,7 +238,9 @@ void VxGlTrackFixupAll(VxTrackHeader* hdr) {
   if ((p = run_at(w[3], int32_t(w[2]), 8, &n))) VxSwapU16x4Array(p, n);
 
   // The sky list, the detail copy and its pre-scan.
-  if (uint8_t* sky = vx_seg_at(w[20], 8); sky && !VxPtrListContains(w[20])) {
+  uint8_t* sky = vx_seg_list_at(w[20]);
+  if (!sky) w[20] = 0;
+  if (sky && !VxPtrListContains(w[20])) {
     VxF3DListFixup(sky);
     VxFontSetRenderDst(4);
     if (g_vxRaceWeather == 3) VxTexCopyRecords(nrec ? rec : nullptr, nrec);
@@ -359,6 +361,7 @@ void VxTrackLoad(int32_t track) {
     memcpy(r + 64, &s, 4);
   }
   VxNodeRunMarkPass();
+  VxTrackRaceRead();
   VxTrackSurfaceSet(track);
   lu_sky_track();
 }

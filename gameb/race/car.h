@@ -23,6 +23,17 @@ struct VxCarMsg {
   float left;
 };
 
+// The lap data after the twelve lap times.
+enum {
+  VX_LAP_TIMES = 12,
+  VX_LAP_BEST = 12,   // best lap
+  VX_LAP_BESTN = 13,  // lap count at the best lap
+  VX_LAP_TOTAL = 14,  // total time
+  VX_LAP_BONUS = 15,  // time bonus sum
+  VX_LAP_DIST = 16,   // path distance
+  VX_LAP_PLACE = 17,  // finishing place
+};
+
 // The car record (11,552 bytes, 16 in g_aVxRaceCar).
 struct VxCar {
   float mat[16];             // +0: car matrix, row 3 the position (+48)
@@ -79,7 +90,8 @@ struct VxCar {
   uint8_t r4039;
   VxSeasonBlock* season;     // +4040
   int32_t settings[6];       // +4048: the five season-file words, then the ghost file's sixth
-  uint8_t r4072[24];
+  int32_t raceWords[3];      // +4072: per-race words (VxCarClear29C8)
+  uint8_t r4084[12];
   uint8_t tail[128];         // +4096: the 128-byte tail block
   void* carType;             // +4224
   uint8_t r4232[8];
@@ -112,10 +124,13 @@ struct VxCar {
   int32_t rank;              // +4480
   uint8_t r4484[4];
   VxCarMsg msg[2];           // +4488
-  uint8_t r4520[28];
+  char name[24];             // +4520: the network player's name
+  uint8_t r4544[4];
   float velCopy[3];          // +4548
   float speed;               // +4560
-  uint8_t r4564[40];
+  float odometer;            // +4564
+  int32_t wrongWay;          // +4568: ticks driven against the path
+  uint8_t r4572[32];
   uint8_t scene4604[10344 - 4604];  // +4604: particles, spray and ribbons (scene)
   float posCopy[3];          // +10344
   float ribbonMat[16];       // +10356
@@ -144,7 +159,8 @@ struct VxCar {
   float alpha;               // +11100
   uint32_t altSet;           // +11104
   uint8_t cellX, cellY;      // +11108: grid cell (0..63)
-  uint8_t r11110[10];
+  uint8_t modelLoaded;       // +11110: the car's model is in its slot
+  uint8_t r11111[9];
   VxCarCtl* ctl;             // +11120
   VxCarModel* modelSlot;     // +11128
   uint8_t zoneDamage[16];    // +11136
@@ -152,10 +168,12 @@ struct VxCar {
   uint8_t shadowFound[4];    // +11156
   uint8_t r11160[16];
   uint8_t shadowCorner[4][32];  // +11176
-  char msgText2[64];         // +11304: copy of the first message
+  uint32_t texTable[8];      // +11304: the model's 8-word texture table (damage textures)
+  uint8_t texState[32];      // +11336: damage-texture state, cleared with the table
   char msgText[64];          // +11368: lap and gap texts
   float wheelPos[4][3];      // +11432: wheels' world positions
-  uint8_t r11480[72];
+  char msgText2[64];         // +11480: copy of the first message
+  uint8_t r11544[8];
 };
 static_assert(sizeof(VxCar) == 11552, "VxCar keeps the release size");
 static_assert(offsetof(VxCar, wheelMat) == 64 && offsetof(VxCar, index) == 320 &&
@@ -185,8 +203,22 @@ static_assert(offsetof(VxCar, camCur) == 10456 && offsetof(VxCar, camSecond) == 
                   offsetof(VxCar, alpha) == 11100 && offsetof(VxCar, altSet) == 11104 &&
                   offsetof(VxCar, ctl) == 11120 && offsetof(VxCar, modelSlot) == 11128 &&
                   offsetof(VxCar, zoneDamage) == 11136 && offsetof(VxCar, damageJitter) == 11152 &&
-                  offsetof(VxCar, shadowFound) == 11156 && offsetof(VxCar, shadowCorner) == 11176,
+                  offsetof(VxCar, shadowFound) == 11156 && offsetof(VxCar, shadowCorner) == 11176 &&
+                  offsetof(VxCar, texTable) == 11304 && offsetof(VxCar, texState) == 11336,
               "VxCar offsets the scene code reads");
+static_assert(offsetof(VxCar, selection) == 3176 && offsetof(VxCar, respawnWords) == 3200 &&
+                  offsetof(VxCar, respawnHold) == 3212 && offsetof(VxCar, driver) == 3216 &&
+                  offsetof(VxCar, poolCooldown) == 3224 && offsetof(VxCar, raceWords) == 4072 &&
+                  offsetof(VxCar, tail) == 4096 && offsetof(VxCar, startPos) == 4300 &&
+                  offsetof(VxCar, tickFlag) == 4328 && offsetof(VxCar, prevPos) == 4332 &&
+                  offsetof(VxCar, pathNode) == 4344 && offsetof(VxCar, pathDir) == 4364 &&
+                  offsetof(VxCar, gatesPassed) == 4376 && offsetof(VxCar, lapData) == 4396 &&
+                  offsetof(VxCar, raceTime) == 4468 && offsetof(VxCar, rank) == 4480 &&
+                  offsetof(VxCar, msg) == 4488 && offsetof(VxCar, name) == 4520 &&
+                  offsetof(VxCar, odometer) == 4564 && offsetof(VxCar, wrongWay) == 4568 &&
+                  offsetof(VxCar, modelLoaded) == 11110 && offsetof(VxCar, msgText) == 11368 &&
+                  offsetof(VxCar, wheelPos) == 11432 && offsetof(VxCar, msgText2) == 11480,
+              "VxCar race offsets");
 
 // The prefix of a car model slot record that the physics reads (file
 // layout): gear ratios, torque curve, final drive, highest gear, drivetrain
@@ -246,5 +278,18 @@ extern Driver_623E0 g_aVxRaceDriver[20];
 extern int32_t g_vxRaceNDriver;   // driver records in use
 extern int32_t g_vxRaceNEntrant;  // human players
 extern int32_t g_VxCarCount;      // car records in use
+
+// The car's orientation as a quaternion (w first) and its position: fields
+// 0..6 of a state record.
+void VxRacePosCopy(VxCarState* out, const VxCar* car);
+// Suspension heights, then the four wheel matrices from their bodies.
+void VxCarBuildMatrices(VxCar* car);
+// The per-race tables: the wheels' spray state and ribbons.
+void VxCarInitTables(VxCar* car);
+void VxCarClear29C8(VxCar* car);
+// Recolours the model slot's paint panels with the car's colour and sets up
+// its physics; the second binds the car to a model slot first.
+void VxEntRefreshColour(VxCar* car);
+void VxEntSetRecord(VxCar* car, VxCarModel* record, int32_t slot);
 
 VX_NS_END

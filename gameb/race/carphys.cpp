@@ -32,7 +32,7 @@ const float k_wheel_mass = 103.005f / 15.45075f;
 
 int32_t sign_of(float v) { return v < g_vxCarSignZero ? -1 : v > g_vxCarSignZero ? 1 : 0; }
 
-bool replay_view(void) { return DAT_105ccb68[8] != 0; }
+bool replay_view(void) { return g_vxRaceCtl[8] != 0; }
 
 bool has_replay_source(const VxCar* car) { return car->ctl && car->ctl->replaySrc; }
 

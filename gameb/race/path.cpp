@@ -20,11 +20,10 @@ int32_t g_vxPathStarts;
 namespace {
 // Bounds on the work a damaged or hostile track can ask for, far above what
 // a track holds: segments one walk may pass (a path whose segments have no
-// length, or negative ones, ends the walk there), gate lines tested per
-// segment, segment entries one search looks at, and shortcut or empty nodes
+// length, or negative ones, ends the walk there), segment entries one
+// search looks at, and shortcut or empty nodes
 // passed over in a row before a path counts as ended.
 constexpr int32_t kWalkSteps = 1 << 14;
-constexpr int32_t kGates = 256;
 constexpr int32_t kSearchEntries = 1 << 18;
 constexpr int32_t kHops = 64;
 
@@ -60,10 +59,8 @@ uint8_t grid_cell(float v) {
 }
 
 const VxGateLine* gates(int32_t* count) {
-  int32_t n = g_vxTrkRace.nGate == -1 ? 1 : g_vxTrkRace.nGate > kGates ? kGates : g_vxTrkRace.nGate;
-  const VxGateLine* g = n > 0 ? vx_trk_at<VxGateLine>(g_vxTrkRace.gates, uint64_t(n)) : nullptr;
-  *count = g ? n : 0;
-  return g;
+  *count = VxTrackGates();
+  return g_vxTrkRace.gate;
 }
 
 void count_gates(const float* a, const float* b) {
@@ -108,7 +105,12 @@ bool special_area(const VxCar* car) {
 }
 }  // namespace
 
-const VxPathHeader* VxTrackPath(void) { return vx_trk_at<VxPathHeader>(g_vxTrkRace.path); }
+const VxPathHeader* VxTrackPath(void) { return g_vxTrkRace.path.first ? &g_vxTrkRace.path : nullptr; }
+
+int32_t VxTrackGates(void) {
+  const int32_t n = g_vxTrkRace.nGate;
+  return n == -1 ? 1 : n < 0 ? 0 : n > VX_TRK_GATES ? VX_TRK_GATES : n;
+}
 
 const VxPathNode* VxPathNodeAt(uint32_t handle) {
   const VxPathNode* n = vx_trk_at<VxPathNode>(handle);

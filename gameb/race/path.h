@@ -40,7 +40,7 @@ struct VxPathNode {
 };
 static_assert(sizeof(VxPathNode) == 104, "VxPathNode");
 
-// The path header: handle of the first node and the length of one lap.
+// The racing path: handle of the first node and the length of one lap.
 struct VxPathHeader {
   uint32_t first;
   float length;
@@ -58,8 +58,10 @@ extern int32_t g_vxPathSeg;
 extern int32_t g_vxPathGates;   // gate lines crossed on the way
 extern int32_t g_vxPathStarts;  // of them, start lines
 
-// The loaded path header, or null without a path.
+// The loaded racing path, or null without one.
 const VxPathHeader* VxTrackPath(void);
+// The gate lines in use: 0..10 (a count of -1 stands for one gate).
+int32_t VxTrackGates(void);
 // The node of a handle, null unless the node and its entries lie in the image.
 const VxPathNode* VxPathNodeAt(uint32_t handle);
 // The node after n on the path (shortcuts passed over); null at the end.

@@ -8,21 +8,9 @@
 
 VX_NS_BEGIN
 
-VxRaceRules g_vxRaceRules;
 int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
-int32_t g_5bc760;
-int32_t g_Vx0B380C;
-int32_t g_226e7c;
-int32_t g_226e80;
-int32_t g_VxX06909B4;
-int32_t g_vxPauseRow;
-int32_t DAT_105ccb68[16];
-int32_t g_CBE8;
 uint32_t g_vxCdDeviceId;
-int32_t g_aVxRaceCfgKeep[2];
-uint8_t g_aVxRaceBeginRec[16];
-int32_t g_vxRace5BC8D8;
 
 uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
 uint32_t g_vxReplayPlaceholderSize;
@@ -47,7 +35,6 @@ void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
 void VxReplayRecord(VxCar*) { VX_PLACEHOLDER(); }
 void VxReplayApply(VxCar*, int32_t) { VX_PLACEHOLDER(); }
 void VxReplayApplyCar(VxCar*) { VX_PLACEHOLDER(); }
-void VxCarBuildMatrices(VxCar*) { VX_PLACEHOLDER(); }
 
 int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
 void VxCtlNameInit(void) { VX_PLACEHOLDER(); }
@@ -82,6 +69,8 @@ void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
 int32_t VxPadTranslateAll(void) { VX_PLACEHOLDER(); return 0; }
 void VxSub100590D0(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); }
 
+// The input poll's storage (the driving input issue).
+uint32_t g_VxX18ABAD0;
 VxInDevice* g_pVxDik18ABDD0;
 uint8_t g_aVxKeyTable[2][256];
 int32_t g_vxKeyCur, g_vxKeyPrev;

@@ -81,7 +81,7 @@ struct VxRaceRules {
 };
 static_assert(offsetof(VxRaceRules, caption) == 24, "VxRaceRules");
 extern VxRaceRules g_vxRaceRules;
-extern int32_t g_5bc760;  // credits variant of game mode 4
+extern int32_t g_5bc760;  // the movie of game mode 4: 0 intro, 1 credits, 2 outro
 // Race weather 0..4.
 extern int32_t g_vxRaceWeather;
 // Track, car and weather codes of the race being set up.
@@ -97,7 +97,8 @@ extern int32_t g_7b32c;
 extern int32_t DAT_1021ce50;
 extern int32_t DAT_10226a40;
 extern int32_t DAT_10226a3c;
-// The current ghost or replay: race-begin record, its size word, times B and A.
+// The current ghost or replay: race-begin record (16 x 0xFF: none), its
+// size word, times B and A.
 extern uint8_t g_aVxRaceBeginRec[16];
 extern int32_t g_vxRace5BC8D8;
 extern uint32_t g_vxTime5C24;
@@ -115,9 +116,9 @@ uint32_t VxReplayGetSize(void);
 enum { VX_REPLAY_BYTES = 65536 * 24 };
 extern uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
 extern uint32_t g_vxReplayPlaceholderSize;
-extern int32_t g_VxX06909B4;     // pause state
-extern int32_t g_vxPauseRow;     // selected row of the pause page
-extern int32_t DAT_105ccb68[16]; // race control words; word 8 replay view
+extern int32_t g_VxX06909B4;     // pause state: 0 running, 1 pause menu, 2 quit confirmation
+extern int32_t g_vxPauseRow;     // selected row of the pause menu
+extern int32_t g_vxRaceCtl[16];  // race control words (racestep.h); word 8 replay view
 extern int32_t g_CBE8;           // lap count of the race
 extern uint32_t g_vxCdDeviceId;  // identifier of the open CD device
 // Screen width and height kept by the race start, compared at its end.
@@ -172,11 +173,12 @@ void VxBitLatchTake(VxCarCtl* ctl, uint32_t mask);
 void VxReplayRecord(VxCar* car);
 void VxReplayApply(VxCar* car, int32_t slot);
 void VxReplayApplyCar(VxCar* car);
-// Suspension heights and the wheel matrices from the wheel bodies.
-void VxCarBuildMatrices(VxCar* car);
 // Advances the 64-bit tick clock by one 30 Hz tick and returns it.
 uint64_t VxTickAdd_10078C10(void);
 
+// The input poll's last action word: the latched presses that the pause
+// menu, the replay seek and the effect triggers read.
+extern uint32_t g_VxX18ABAD0;
 // Input state of the input poll that the keyboard start-up resets: the
 // keyboard device, the two key tables with the current and previous index,
 // the two 272-byte joystick records with their current index.

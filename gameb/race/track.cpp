@@ -1,6 +1,8 @@
 // Bounded access to the loaded track.
 #include "gameb/race/track.h"
 
+#include <cstring>
+
 #include "gameb/platform/datalift.h"
 
 VX_NS_BEGIN
@@ -30,6 +32,22 @@ const float* vx_trk_vertex(uint32_t i) {
   if (g_vxTrkHdr.nVert <= 0 || i >= uint32_t(g_vxTrkHdr.nVert)) return nullptr;
   const float* v = vx_trk_at<float>(g_vxTrkHdr.vert, uint64_t(g_vxTrkHdr.nVert) * 3);
   return v ? v + 3 * uint64_t(i) : nullptr;
+}
+
+void VxTrackRaceRead(void) {
+  const uint8_t* h = reinterpret_cast<const uint8_t*>(&g_vxTrkHdr);
+  VxTrackRace& r = g_vxTrkRace;
+  memset(&r, 0, sizeof r);
+  memcpy(&r.lowest, h + 56, 4);
+  memcpy(r.start, h + 64, 12);
+  memcpy(&r.heading, h + 76, 4);
+  memcpy(&r.nGate, h + 352, 4);
+  for (int g = 0; g < VX_TRK_GATES; ++g) memcpy(&r.gate[g], h + 152 + 20 * g, sizeof r.gate[g]);
+  // The lap length is the first node's first entry distance.
+  if (const VxPathNode* n = VxPathNodeAt(g_vxTrkHdr.root)) {
+    r.path.first = g_vxTrkHdr.root;
+    r.path.length = n->entry[0].dist;
+  }
 }
 
 uint8_t vx_trk_surface(uint32_t i) {

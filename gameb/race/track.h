@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "gameb/platform/vx_ns.h"
+#include "gameb/race/path.h"
 
 VX_NS_BEGIN
 
@@ -53,17 +54,27 @@ static_assert(offsetof(VxTrackHeader, tri) == 12 && offsetof(VxTrackHeader, vert
                   offsetof(VxTrackHeader, surf) == 148,
               "VxTrackHeader offsets");
 
-// Where the loader puts the racing path and the gate lines: handles of the
-// path header and of the gate table, and the gate count (0 none, -1 one).
+// What the race reads of the header, set by VxTrackRaceRead after a load:
+// the racing path (handle of its first node, 0 none, and the lap length:
+// the first entry's distance), the gate lines of the header (count 0 none,
+// -1 one, at most ten), the start point and heading, the lowest height.
+enum { VX_TRK_GATES = 10 };
 struct VxTrackRace {
-  uint32_t path;
+  VxPathHeader path;
   int32_t nGate;
-  uint32_t gates;
+  VxGateLine gate[VX_TRK_GATES];
+  float start[3];
+  float heading;
+  float lowest;
 };
 
 extern VxTrackHeader g_vxTrkHdr;
 extern uint8_t g_abVxTrkImage[VX_TRK_IMAGE_SIZE];
 extern VxTrackRace g_vxTrkRace;
+// Reads g_vxTrkRace from the loaded header: lowest height (+56), start
+// point (+64) and heading (+76), first path node (+112), gate g (+152 + 20 g,
+// its two points at +152 and +160) and the gate count (+352).
+void VxTrackRaceRead(void);
 
 // The native address of [handle, handle + size) when it lies wholly inside
 // the track image and is aligned to align bytes; else null.

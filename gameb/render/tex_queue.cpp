@@ -97,7 +97,7 @@ void VxTexAnimStep(void) {
       memcpy(&v, frames + size_t(j) * 12 + size_t(k) * 4, 4);
       return v;
     };
-    if ((count == 2 && frame(0, 0) == -1) || DAT_105ccb68[8] == 2 || g_VxX06909B4 != 0) continue;
+    if ((count == 2 && frame(0, 0) == -1) || g_vxRaceCtl[8] == 2 || g_VxX06909B4 != 0) continue;
     int32_t shown = 0;
     const uint32_t kind = w[8] >> 24 & 15;
     if ((g_aVxEntRecs[32] == 0 || g_Vx0B380C == 2 || g_Vx0B380C == 8 || kind != 0xB) && count >= 2) {

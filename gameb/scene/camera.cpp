@@ -149,7 +149,7 @@ void VxCamFrameInitB(VxCar* car) {
   void* first = car->cam[g_vxRaceRules[3] == 5 ? 1 : 0];
   car->camCur = car->camSecond = first;
   const float* m = car->mat;
-  const float ahead = DAT_105ccb68[8] ? 10.0f : 0.0f;
+  const float ahead = g_vxRaceCtl[8] ? 10.0f : 0.0f;
   float p[3];
   for (int i = 0; i < 3; ++i) p[i] = m[12 + i] + m[8 + i] * 4.0f + m[i] * ahead - m[i];
   VxCamView* chase = reinterpret_cast<VxCamView*>(car->cam[1]);

@@ -42,7 +42,7 @@ const float* right(const VxCar* car) { return car->mat + 4; }
 const float* up(const VxCar* car) { return car->mat + 8; }
 const float* pos(const VxCar* car) { return car->mat + 12; }
 
-bool race_flag(void) { return DAT_105ccb68[8] != 0; }
+bool race_flag(void) { return g_vxRaceCtl[8] != 0; }
 bool mode5(void) { return g_vxRaceRules[3] == 5; }
 bool split1(void) { return g_vxMode0AA8B4 == 1; }
 

@@ -19,6 +19,9 @@ struct VxScreenView {
 };
 static_assert(sizeof(VxScreenView) == 88);
 extern VxScreenView g_aVxView[4];
+// The race's slot word of each view (-1 after the race set-up); a snapshot
+// keeps view 0's beside its copy of the view.
+extern int32_t g_aVxViewSlot[4];
 // The view being drawn: g_VxEnvSection within the frame's one or two views.
 int32_t vx_view_section(void);
 

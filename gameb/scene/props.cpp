@@ -113,7 +113,7 @@ void VxScenePropsDraw(const uint8_t* model, const float* m) {
 
 // The special object, between the two scene passes of the main view.
 void FUN_10011d20(void) {
-  if (!DAT_105ccb68[4]) return;
+  if (!g_vxRaceCtl[4]) return;
   const uint8_t* rec = static_cast<const uint8_t*>(vx_trk_span(g_vxTrkHdr.root, VX_SPECIAL_REC, 4));
   if (!rec) return;
   float pos[3], aim[3], f[3];

@@ -37,9 +37,10 @@ extern int32_t g_vxMode0AA8B4;
 // of the frame and the bits latched from them; three analog values (-1..1:
 // the steer, the second axis the engine reads as the stick throttle, the
 // throttle axis it reads as the selected steer) and the raw throttle byte;
-// the pad-kind flag; effects A and B with their counters and limits; at +80
-// effect C, the playback header of a car that replays a recording (null
-// otherwise); the slot index and the car's pad record.
+// the pad-kind flag; effects A and B, the two recorders (buffer, recorded
+// length, capacity); at +80 effect C, the playback header of a car that
+// replays a recording (null otherwise) with its read position and length;
+// the slot index and the car's pad record.
 struct VxCarCtl {
   uint32_t flags;
   uint32_t held;
@@ -51,17 +52,20 @@ struct VxCarCtl {
   uint8_t r37[3];
   uint32_t padKind;     // +40
   uint8_t r44[4];
-  uint8_t effectA[8];   // +48
-  uint8_t effectB[8];   // +56
-  int32_t counterA, counterB, limitA, limitB;  // +64
+  uint8_t* effectA;     // +48: recorder A
+  uint8_t* effectB;     // +56: recorder B
+  int32_t counterA, counterB, limitA, limitB;  // +64: recorded lengths, capacities
   void* replaySrc;      // +80: effect C
-  uint8_t r88[268];
+  int32_t replayPos;    // +88
+  int32_t replayLen;    // +92
+  uint8_t r96[260];
   int32_t slot;         // +356
   uint8_t* pad;         // +360: the 6-byte VxPadRec
 };
 static_assert(sizeof(VxCarCtl) == 368 && offsetof(VxCarCtl, throttleAxis) == 32 && offsetof(VxCarCtl, throttle) == 36 &&
                   offsetof(VxCarCtl, padKind) == 40 && offsetof(VxCarCtl, effectA) == 48 &&
                   offsetof(VxCarCtl, counterA) == 64 && offsetof(VxCarCtl, replaySrc) == 80 &&
+                  offsetof(VxCarCtl, replayPos) == 88 && offsetof(VxCarCtl, replayLen) == 92 &&
                   offsetof(VxCarCtl, slot) == 356 && offsetof(VxCarCtl, pad) == 360,
               "VxCarCtl");
 

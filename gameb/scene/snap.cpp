@@ -42,12 +42,7 @@ int32_t s_last_views;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-// The view a car's pointer names, when it is one of its own five views.
-VxCamView* own_view(VxCar* car, void* p) {
-  for (size_t off : kViewOffsets)
-    if (p == reinterpret_cast<uint8_t*>(car) + off) return reinterpret_cast<VxCamView*>(p);
-  return nullptr;
-}
+VxCamView* own_view(VxCar* car, void* p) { return vx_car_own_view(car, p); }
 
 int32_t car_count(void) {
   const int32_t n = g_VxCarCount > 1 ? g_VxCarCount : 1;
@@ -127,7 +122,7 @@ void view_hud(VxSnapshot& s, VxScreenView* views, VxScreenView& v, VxCar* c) {
     const uint8_t* rec = c && c->season ? reinterpret_cast<const uint8_t*>(c->season) : nullptr;
     text(rec && rec[4] == 0 ? 241 : 240, 40, W / 2, H - 30);
   } else if (mode != 4 && g_vxHudOn) {
-    if (DAT_105ccb68[8]) {
+    if (g_vxRaceCtl[8]) {
       text(242, 15, 28, 32);
       if (mode == 6) VxHudDrawEntrants(views, s.cars);
       VxSub_10019290();
@@ -196,6 +191,12 @@ void captions(void) {
 }
 
 }  // namespace
+
+VxCamView* vx_car_own_view(VxCar* car, void* p) {
+  for (size_t off : kViewOffsets)
+    if (p == reinterpret_cast<uint8_t*>(car) + off) return reinterpret_cast<VxCamView*>(p);
+  return nullptr;
+}
 
 int32_t vx_text_formatted(char* out, size_t size, const char* format, const char* prefix, int32_t value) {
   if (!out || !size) return 0;

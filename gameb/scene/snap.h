@@ -50,6 +50,11 @@ extern float g_vxCaptionTime;
 // Set in a network race (the pause page has no restart row then).
 extern int32_t g_vxNetRaceOn;
 
+// The camera view a pointer names when it is one of the car's five own
+// views (+10472, +10540, +10608, +10676, +10812); else null.
+struct VxCamView;
+VxCamView* vx_car_own_view(VxCar* car, void* p);
+
 intptr_t VxRaceBeginResetOnce(intptr_t x);
 int32_t VxSnapPickSlot(void);
 int32_t VxSnapInterpDraw(int32_t force);

@@ -107,7 +107,7 @@ void VxSceneVisPrepare(VxScreenView* views, Driver_623E0* drivers, VxCar* cars) 
   g_VxVisSpanCount = 0;
   g_VxVisFirstNear = g_VxVisFirstMid = g_VxVisFirstFar = -1;
   const bool own = g_pVx63Race && cam && static_cast<const void*>(cam) == g_pVx63Race->camCur;
-  const int32_t m = own && DAT_105ccb68[8] ? 9 : 1;
+  const int32_t m = own && g_vxRaceCtl[8] ? 9 : 1;
   const float hf = g_VxCamDist * g_VxVisRangeRecip;
   const int32_t h = (hf == hf && fabsf(hf) < 30000.0f ? int32_t(hf) : 30000) + 3;
   const int32_t air = g_vxRaceBeginAirplane;

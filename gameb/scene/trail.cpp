@@ -214,7 +214,7 @@ void VxCarWheelFx(VxCar* car) {
 }
 
 void VxCarTrailStep(void) {
-  if (g_VxX06909B4 || DAT_105ccb68[8] == 3 || drivers() <= 0) return;
+  if (g_VxX06909B4 || g_vxRaceCtl[8] == 3 || drivers() <= 0) return;
   const float st = g_vxRaceFlyStep;
   const int32_t n = int32_t(st * g_VxTrailScaleK);
   const float g = st * g_VxTrailStepK * g_VxTrailFixK;

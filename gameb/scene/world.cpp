@@ -25,8 +25,7 @@ uint32_t DAT_100aa048[8];
 int32_t g_value1441;
 
 void VxEntInit(VxCarCtl* ctl) {
-  memset(ctl->effectA, 0, sizeof ctl->effectA);
-  memset(ctl->effectB, 0, sizeof ctl->effectB);
+  ctl->effectA = ctl->effectB = nullptr;
   ctl->replaySrc = nullptr;  // effect C
   ctl->slot = int32_t(ctl - g_aVxEnts);
   ctl->pad = reinterpret_cast<uint8_t*>(g_aVxEntRecs) + 6 * ctl->slot;

@@ -350,10 +350,20 @@ static int late_window_child() {
   return fails ? 1 : 0;
 }
 
+// Starts SDL's video with no display and no driver chosen, as a headless
+// run does; the parent reads what it printed.
+static int no_display_child() {
+  desk_sdl(SDL_INIT_VIDEO);
+  return 0;
+}
+
 // Runs once main has started, when every library's statics are ready.
 struct WindowChildHook : testing::Environment {
   void SetUp() override {
-    if (const char* m = getenv("HOST_DESK_CHILD")) _exit(strcmp(m, "late") == 0 ? late_window_child() : window_child(m));
+    if (const char* m = getenv("HOST_DESK_CHILD")) {
+      if (strcmp(m, "no-display") == 0) _exit(no_display_child());
+      _exit(strcmp(m, "late") == 0 ? late_window_child() : window_child(m));
+    }
   }
 };
 static testing::Environment* const kChildHook = testing::AddGlobalTestEnvironment(new WindowChildHook);
@@ -495,6 +505,15 @@ TEST(HostWindow, MessageBoxGoesToStandardErrorWithoutADisplay) {
   host_message_box("The data file is missing.", "Halvane");
   host_message_box(nullptr, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Halvane: The data file is missing.\nVexmoor: \n");
+}
+
+TEST(HostWindow, NoDisplayStartsWithoutALibraryMessage) {
+  // No display, no runtime folder, no driver named (empty counts as unset).
+  const char* ov[] = {"HOST_DESK_CHILD=no-display", "SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                      "XDG_RUNTIME_DIR=", nullptr};
+  std::string log;
+  EXPECT_EQ(run_window_child(ov, &log), 0) << log;
+  EXPECT_EQ(log.find("XDG_RUNTIME_DIR"), std::string::npos) << log;
 }
 
 TEST(HostWindow, OpensUnderTheOffscreenDriver) {

@@ -55,12 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kFuzzTrackImage) return 0;
   memset(g_abVxTrkImage, 0, s_dirty);
   memcpy(&g_vxTrkHdr, data, sizeof g_vxTrkHdr);
-  memcpy(&g_vxTrkRace, data + kFuzzTrackRace, sizeof g_vxTrkRace);
+  uint32_t race[3];  // path header handle, gate count, gate table handle
+  memcpy(race, data + kFuzzTrackRace, sizeof race);
   memcpy(&g_Vx0B380C, data + kFuzzTrackCode, 4);
   float pts[4][3];
   memcpy(pts, data + kFuzzTrackPoints, sizeof pts);
   s_dirty = size - kFuzzTrackImage < VX_TRK_IMAGE_SIZE ? size - kFuzzTrackImage : VX_TRK_IMAGE_SIZE;
   memcpy(g_abVxTrkImage, data + kFuzzTrackImage, s_dirty);
+  memset(&g_vxTrkRace, 0, sizeof g_vxTrkRace);
+  if (const VxPathHeader* path = vx_trk_at<VxPathHeader>(race[0])) g_vxTrkRace.path = *path;
+  g_vxTrkRace.nGate = int32_t(race[1]);
+  const int32_t ngate = VxTrackGates();
+  if (const VxGateLine* g = vx_trk_at<VxGateLine>(race[2], uint64_t(ngate)))
+    memcpy(g_vxTrkRace.gate, g, sizeof *g * size_t(ngate));
 
   VxCollRespReset();
   g_vxRaceNEntrant = 1;

@@ -14,7 +14,7 @@ namespace {
 
 u64 g_now;
 u64 now() { return g_now; }
-void advance_ms(f64 ms) { g_now += u64(ms * HLV_COUNT_MS); }
+void advance_ms(f64 ms) { g_now += u64(ms * f64(HLV_COUNT_MS)); }
 
 class HlvAudio : public ::testing::Test {
  protected:

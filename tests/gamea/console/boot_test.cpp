@@ -6,7 +6,9 @@
 #include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_rom.h"
 #include "gamea/console/hlv_vi.h"
+#include "gamea/console/hlv_pak.h"
 #include "gamea/frontend/vx_front.h"
+#include "gamea/frontend/vx_pak.h"
 #include "tests/fixtures/gamea_romdata.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,7 @@ TEST(HlvBoot, CheckedBootReachesTheModeLoop) {
     // 12 ms, about 31 frames.
     g_hlv.frames = HLV_JPN ? 48 : 8;
     hlv_app = 0;
+    hlv_pak_inserted = 1;  // an empty pak in memory: no warning, the boot's note loads find nothing
     static hlv_romdata_image img;
     img.install();
     hlv_addr_init();
@@ -108,7 +111,8 @@ TEST(HlvBoot, CheckedBootReachesTheModeLoop) {
       if (!ok) bad += std::string(what) + "\n";
     };
     want(VxModeIs(VxIntroScreen), "the intro is the first mode");
-    want(D_80270840 == 1, "no pak: the warning of kind 1 ran");
+    want(D_80270840 == 0, "an empty pak: no warning");
+    want(D_802724F8 == 0 && D_802724F0 == 0, "the note loads ended quietly");
     want(D_802A4BE8 == 1, "pads idle after the boot check");
     want(hlv_clock_rate == 46875000, "clock rate");
     want(D_8028AAB0 == 320 && D_8028AAB4 == 240, "screen size");

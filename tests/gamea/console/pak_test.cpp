@@ -18,6 +18,7 @@
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pak.h"
 #include "host/host.h"
+#include "tests/fixtures/gamea_pak.h"
 
 #include "child.h"
 
@@ -43,41 +44,21 @@ void write_file(const std::string& path, const bytes& b) {
 }
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-void put_be32(bytes& v, u32 x) {
-  for (int i = 3; i >= 0; i--) v.push_back(u8(x >> (8 * i)));
-}
-
-struct note_spec {
-  u32 company, game;
-  std::string name;  // up to 16 bytes, padded with zeros
-  u32 size;
-  u8 fill;
-};
-
-bytes name16(const std::string& n) {
-  bytes b(16, 0);
-  std::memcpy(b.data(), n.data(), std::min<size_t>(16, n.size()));
-  return b;
-}
 const u8 kExt[4] = {'A', 0, 0, 0};
 
-// A pak file as the format defines it; count overrides the number of notes.
-bytes pak_file(const std::vector<note_spec>& notes, long count = -1) {
-  bytes f = {'H', 'L', 'V', 'P', 'A', 'K', '1', '\n'};
-  put_be32(f, u32(count < 0 ? long(notes.size()) : count));
-  for (const note_spec& n : notes) {
-    put_be32(f, n.company);
-    put_be32(f, n.game);
-    const bytes nm = name16(n.name);
-    f.insert(f.end(), nm.begin(), nm.end());
-    f.insert(f.end(), kExt, kExt + 4);
-    put_be32(f, n.size);
-    for (u32 i = 0; i < n.size; i++) f.push_back(u8(n.fill + i));
-  }
-  return f;
+bytes name16(const std::string& n) {
+  const std::array<u8, 16> b = gamea_pak_name(n);
+  return bytes(b.begin(), b.end());
 }
+bytes pak_file(const std::vector<gamea_pak_note>& notes, long count = -1) { return gamea_pak_file(notes, count); }
 
-note_spec ours(const std::string& name, u32 size, u8 fill = 1) { return {HLV_PAK_COMPANY, HLV_PAK_GAME, name, size, fill}; }
+gamea_pak_note ours(const std::string& name, u32 size, u8 fill = 1) { return gamea_pak_filled(name, size, fill, 'A'); }
+gamea_pak_note theirs(u32 company, u32 game, const std::string& name, u32 size) {
+  gamea_pak_note n = gamea_pak_filled(name, size, 0, 'A');
+  n.company = company;
+  n.game = game;
+  return n;
+}
 
 class Pak : public testing::Test {
  protected:
@@ -129,7 +110,7 @@ class Pak : public testing::Test {
 
 TEST_F(Pak, FileRoundTripsByteForByte) {
   // Notes of many sizes, not only whole pages, as a file may hold them.
-  std::vector<note_spec> notes;
+  std::vector<gamea_pak_note> notes;
   u32 total = 0;
   for (u32 i = 0; i < 16; i++) {
     const u32 size = i == 0 ? 1 : i == 1 ? 31488 - 15 * 1000 - 17 : 1000 + i;
@@ -143,8 +124,7 @@ TEST_F(Pak, FileRoundTripsByteForByte) {
   ASSERT_EQ(used(), 16);
   for (u32 i = 0; i < 16; i++) {
     ASSERT_EQ(find("note" + std::to_string(i)), s32(i));
-    const bytes d = note_data(s32(i), s32(notes[i].size));
-    for (u32 k = 0; k < notes[i].size; k++) ASSERT_EQ(d[k], u8(notes[i].fill + k));
+    EXPECT_EQ(note_data(s32(i), s32(notes[i].data.size())), notes[i].data);
   }
   s32 free_bytes = -1;
   EXPECT_EQ(hlv_pak_free(handle_, &free_bytes), 0);
@@ -190,7 +170,7 @@ TEST_F(Pak, CreateRoundsUpToPagesAndRespectsTheCapacity) {
   EXPECT_EQ(create("MORE", 200), -8);
   EXPECT_EQ(create("ZERO", 0), -5);
   // 16 notes: no slot left.
-  std::vector<note_spec> sixteen;
+  std::vector<gamea_pak_note> sixteen;
   for (int i = 0; i < 16; i++) sixteen.push_back(ours("N" + std::to_string(i), 10));
   write_file(path_, pak_file(sixteen));
   hlv_pak_init();
@@ -233,7 +213,7 @@ TEST_F(Pak, DamagedFilesAreSetAsideNotOverwritten) {
     const char* what;
     bytes file;
   };
-  std::vector<note_spec> seventeen;
+  std::vector<gamea_pak_note> seventeen;
   for (int i = 0; i < 17; i++) seventeen.push_back(ours("N" + std::to_string(i), 20));
   bytes trailing = pak_file({ours("A", 10)});
   trailing.push_back(0);
@@ -414,9 +394,8 @@ TEST_F(Pak, AppBuildsSeeChangesOnDiskAndRelabel) {
   // Notes of the Japanese release take game A's codes unless game A has
   // one of the same name.
   hlv_app = 1;
-  write_file(path_, pak_file({{HLV_PAK_COMPANY_JP, HLV_PAK_GAME_JP, "SEASON", 10, 0},
-                              {HLV_PAK_COMPANY_JP, HLV_PAK_GAME_JP, "GHOST", 10, 0},
-                              ours("GHOST", 10)}));
+  write_file(path_, pak_file({theirs(HLV_PAK_COMPANY_JP, HLV_PAK_GAME_JP, "SEASON", 10),
+                              theirs(HLV_PAK_COMPANY_JP, HLV_PAK_GAME_JP, "GHOST", 10), ours("GHOST", 10)}));
   hlv_pak_init();
   EXPECT_EQ(find("SEASON"), 0);
   EXPECT_EQ(find("GHOST", HLV_PAK_COMPANY_JP, HLV_PAK_GAME_JP), 1);

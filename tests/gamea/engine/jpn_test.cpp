@@ -26,7 +26,7 @@ class VxJp : public Engine {
  protected:
   // The cartridge from the glyph offset table on: 209 big-endian words, then
   // the glyphs.
-  std::vector<u8> file_ = std::vector<u8>(VX_JP_ROM - HLV_CART_BASE + 0x8000, 0);
+  std::vector<u8> file_ = std::vector<u8>(u32(VX_JP_ROM) - HLV_CART_BASE + 0x8000, 0);
   u8* mark_ = nullptr;
 
   void SetUp() override {
@@ -47,10 +47,10 @@ class VxJp : public Engine {
   }
   // Offset word i of the table (negative: the glyph is stored unpacked).
   void offset(u32 i, s32 v) {
-    u8* p = &file_[VX_JP_ROM - HLV_CART_BASE + 4 * i];
+    u8* p = &file_[u32(VX_JP_ROM) - HLV_CART_BASE + 4 * i];
     hlv_put_be32(p, u32(v));
   }
-  void glyph_bytes(u32 at, u32 n, u8 v) { memset(&file_[VX_JP_ROM - HLV_CART_BASE + at], v, n); }
+  void glyph_bytes(u32 at, u32 n, u8 v) { memset(&file_[u32(VX_JP_ROM) - HLV_CART_BASE + at], v, n); }
   static u32 slot(u32 b) { return jpn_D_8028DF54 + VX_JP_SLOT * b; }
   static const u8* slot_px(u32 b) { return hlv_rdram + (slot(b) & 0x7FFFFF); }
   static std::vector<u32> glyph_images(const cmds& c) {

@@ -24,7 +24,7 @@
 namespace HLV_NS {
 namespace {
 
-// The pak routines' stand-ins: every call is kept; the transfer's returns
+// The decal transfer's stand-in: every call is kept; its returns
 // follow a script (0 running, -1 finished without error, else an error),
 // finishing at once once the script is spent.
 struct pak_call {
@@ -34,7 +34,6 @@ struct pak_call {
 };
 std::vector<pak_call> g_transfers;
 std::vector<s32> g_transfer_script;
-std::vector<pak_call> g_messages;  // desc holds the code
 
 }  // namespace
 
@@ -47,7 +46,6 @@ s32 VxDecalPakTransfer(u32 desc, s32 port, s32 item, s32 placement, u8* finished
   *finished = 1;
   return 0;
 }
-void VxPakMessage(s32 code, s32 item, s32 placement) { g_messages.push_back({u32(code), 0, item, placement, false}); }
 
 namespace {
 
@@ -288,10 +286,8 @@ void note_transfers() {
   for (const pak_call& c : g_transfers)
     same = same && c.desc == t.desc && c.port == t.port && c.item == t.item && c.placement == t.placement &&
            c.flag_is_screens;
-  const pak_call m = g_messages.empty() ? pak_call{} : g_messages.back();
-  front_note("transfers %zu desc %08X port %d item %d at %d same %d messages %s code %u %d %d", g_transfers.size(),
-             t.desc, t.port, t.item, t.placement, same, g_messages.empty() ? "none" : "some", m.desc, m.item,
-             m.placement);
+  front_note("transfers %zu desc %08X port %d item %d at %d same %d", g_transfers.size(), t.desc, t.port, t.item,
+             t.placement, same);
   front_note("phase %d row %d count %d running %d", D_803162B0[0], D_80316278[0], D_80316288[0], D_803162B8);
 }
 
@@ -300,32 +296,33 @@ TEST(VxCarSelectRun, ThePakDecalRowRunsTheLoadIntoThePlayersSlotAndItsEndSetsThe
     std::vector<s32> script;
     const char* keys;
     const char* want;
+    bool panel;  // the "not found" panel at the car select's placement
   } cases[] = {
       // Loaded on the second step: the whole list, the own-decal row next,
       // which A then takes into the race.
       {{0, -1}, "220 DR\n224 -\n260 A\n264 -\n340 A\n344 -\n",
-       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
-       "phase 5 row 2 count 3 running 0\nrace own 1"},
+       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1\nphase 5 row 2 count 3 running 0\nrace own 1", false},
       // No saved decals: the panel shows until A; the own-decal row stays hidden.
       {{5}, "220 DR\n224 -\n260 A\n264 -\n300 A\n304 -\n",
-       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1 messages some code 5 9 1\n"
-       "phase 5 row 1 count 2 running 0\ncars own 0"},
+       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1\nphase 5 row 1 count 2 running 0\ncars own 0", true},
       // Given up at the rumble panel: no panel, the rows as for a failure.
       {{0, 999}, "220 DR\n224 -\n260 A\n264 -\n",
-       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
-       "phase 5 row 1 count 2 running 0\ncars own 0"},
+       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1\nphase 5 row 1 count 2 running 0\ncars own 0", false},
   };
   for (const auto& c : cases) {
     child_run r = front_run(cars_image(), std::string(kToDecals) + c.keys, [&c] {
       setup(0x0001, 0x1, 1);
       g_transfer_script = c.script;
-      for (s32 f = 0; f < 160; f++) front_frame(VxModeRun);
+      front_printed([] {
+        for (s32 f = 0; f < 160; f++) front_frame(VxModeRun);
+      });
       note_transfers();
       run(300);
       front_note("%s own %d", mode_name(), D_8031B760[0].keep_model);
     });
     ASSERT_TRUE(r.exited(0)) << r.out;
     EXPECT_NE(r.out.find(c.want), std::string::npos) << c.keys << "\n" << r.out;
+    EXPECT_EQ(r.out.find("DECALS NOT FOUND\nIN CONTROLLER PAK\n") != std::string::npos, c.panel) << r.out;
   }
 }
 
@@ -337,17 +334,17 @@ TEST(VxCarSelectRun, DamagedDecalStateIsRefusedBeforeUse) {
   } cases[] = {
       // A transfer player outside the players: ended without a step, and
       // the screen takes input again (A readies on the stock row).
-      {7, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1 messages none code 0 0 0\n"
+      {7, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1\n"
                                   "phase 6 row 0 count 3 running 0"},
-      {-1, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1 messages none code 0 0 0\n"
+      {-1, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1\n"
                                    "phase 6 row 0 count 3 running 0"},
       // A row and a count past the list: back to the stock row of the list,
       // so right reaches the pak row and A starts the load.
       {0, 40, 500, "240 DR\n244 -\n280 A\n284 -\n",
-       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
+       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1\n"
        "phase 5 row 2 count 3 running 0"},
       {0, -5, 3, "240 DR\n244 -\n280 A\n284 -\n",
-       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1 messages none code 0 0 0\n"
+       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1\n"
        "phase 5 row 2 count 3 running 0"},
   };
   for (const auto& c : cases) {

@@ -94,9 +94,9 @@ std::string track_romdata(const temp_folder& dir) {
 TEST(VxFrontFlow, IntroToTheMainMenuAndASeasonRaceTracesAlikeTwice) {
   temp_folder dir;
   const std::string data = menus_romdata(dir);
-  // A press early in the credits, then Season, the overview, the course,
+  // An empty pak (no warning at boot), a press early in the credits, then Season, the overview, the course,
   // and START on car select (ready at once).
-  const std::string script = "frames 460\n10 A\n14 -\n200 A\n204 -\n280 A\n284 -\n340 A\n344 -\n400 START\n404 -\n";
+  const std::string script = "frames 460\npak\n10 A\n14 -\n200 A\n204 -\n280 A\n284 -\n340 A\n344 -\n400 START\n404 -\n";
   run_result a = run(dir, data, script, 0), b = run(dir, data, script, 1);
   ASSERT_TRUE(a.r.exited(0)) << a.r.out;
   EXPECT_TRUE(a.trace == b.trace) << "the two runs' traces differ";
@@ -134,7 +134,7 @@ TEST(VxFrontFlow, ASeasonRacePausesStepsThroughTheMenuRowsAndLeavesToTheMainMenu
   // Into the first season race as above (START readies car select); START pauses at 500, four downs
   // walk the rows, A takes the fifth row (exit to the main menu).
   const std::string script =
-      "frames 720\n10 A\n14 -\n200 A\n204 -\n280 A\n284 -\n340 A\n344 -\n400 START\n404 -\n500 START\n504 -\n540 DD\n544 -\n"
+      "frames 720\npak\n10 A\n14 -\n200 A\n204 -\n280 A\n284 -\n340 A\n344 -\n400 START\n404 -\n500 START\n504 -\n540 DD\n544 -\n"
       "560 DD\n564 -\n580 DD\n584 -\n600 DD\n604 -\n620 A\n624 -\n";
   temp_folder other;  // each run with its own save folder
   run_result a = run(dir, data, script, 0), b = run(other, data, script, 1);

@@ -11,6 +11,7 @@
 #include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pad.h"
+#include "gamea/console/hlv_pak.h"
 #include "gamea/console/hlv_script.h"
 #include "gamea/console/hlv_trace.h"
 #include "gamea/engine/vx_fade.h"
@@ -28,6 +29,7 @@ namespace HLV_NS {
 namespace {
 
 std::string s_notes;
+std::string s_pak;  // the scratch pak file, "" when none
 std::function<void()> s_body;
 u8 s_idle[64], s_main[64];
 u64 s_step = 0;  // extra counts per frame on top of the fixed step
@@ -40,6 +42,8 @@ void main_thread(void*) {
   D_8028AB10 = 1;
   s_body();
   hlv_trace_close();
+  if (!s_pak.empty())
+    for (const char* suffix : {"", ".bad", ".tmp"}) unlink((s_pak + suffix).c_str());
   fputs(s_notes.c_str(), stdout);
   fflush(stdout);
   _exit(0);
@@ -62,43 +66,17 @@ void boot() {
 
 }  // namespace
 
-void front_list(hlv_romdata_image& img, u32 list, const std::vector<front_row>& rows, u32* next) {
-  for (size_t i = 0; i < rows.size(); i++) {
-    const u32 row = *next, name = row + 20;
-    img.be32(list + 4 * u32(i), row);
-    img.be32(row, name);
-    img.be32(row + 4, rows[i].flags);
-    img.raw(name, rows[i].name.c_str(), rows[i].name.size() + 1);
-    *next = (name + u32(rows[i].name.size()) + 4) & ~3u;
-  }
-  img.be32(list + 4 * u32(rows.size()), 0);
-}
-
-hlv_romdata_image front_image() {
-  hlv_romdata_image img;
-  u32 next = kFrontRows;
-  front_list(img, VX_MAIN_LIST,
-             {{"Season", 0}, {"Single Race", 0}, {"Time Attack", 0}, {"Practice", 0}, {"Paint Shop", 0},
-              {"Data", 0}, {"Options", 0}},
-             &next);
-  front_list(img, VX_PLAYER_LIST, {{"One Player", 0}, {"Two Players", 0}}, &next);
-  front_list(img, VX_COURSE_LIST, {{"Course A", 0}, {"Course B", 0}, {"x", 0}, {"x", 0}, {"x", 0}, {"x", 0}},
-             &next);
-  front_list(img, VX_WEATHER_LIST, {{"Clear", 0}, {"Rain", 0}, {"Fog", 0}}, &next);
-  img.be32(0x8028AE04, 2);
-  img.be32(0x8028B944, next);  // the first season's name
-  img.raw(next, "First Season", 13);
-  img.packed(HLV_MENU_TUNE, std::vector<u8>(64, 0));
-  // The stick's press and release thresholds of the menu repeat.
-  img.bef32(0x802AB414, 0.3f);
-  img.bef32(0x802AB418, 0.5f);
-  img.bef32(0x802AB41C, -0.3f);
-  img.bef32(0x802AB420, -0.5f);
-  // The menu and turntable display lists the screens call hold an end
-  // command, as the real data's do.
-  for (u32 dl : {u32(VX_MENU_RING_DL), u32(VX_MENU_MARKER_DL), 0x8028C368u, 0x8028C4F0u, 0x8028C5D8u})
-    img.be32(dl, 0xB8000000u);
-  return img;
+std::string front_pak(const std::vector<u8>& file) {
+  s_pak = "/tmp/front_pak_" + std::to_string(getpid()) + ".bin";
+  std::ofstream(s_pak, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  setenv("HLV_PAK_FILE", s_pak.c_str(), 1);
+  const char* script = g_hlv.script;
+  g_hlv.script = "front";  // a scripted run's pak: the file HLV_PAK_FILE names
+  hlv_pak_init();
+  g_hlv.script = script;
+  hlv_pak_inserted = 1;
+  return s_pak;
 }
 
 void front_step_ms(f32 ms) {

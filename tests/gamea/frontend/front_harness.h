@@ -8,23 +8,16 @@
 #include <vector>
 
 #include "gamea/console/hlv_addr.h"
+#include "tests/fixtures/gamea_menus.h"
 #include "tests/fixtures/gamea_romdata.h"
 #include "tests/gamea/console/child.h"
 
 namespace HLV_NS {
 
-constexpr u32 kFrontRows = 0x802A0000;  // the rows and their names, in the data segment
-
-// An item list at a console address: one row per name with its flags, ended
-// by 0; next is where the following rows go.
-struct front_row {
-  std::string name;
-  u32 flags;
-};
-void front_list(hlv_romdata_image& img, u32 list, const std::vector<front_row>& rows, u32* next);
-// The menus' four lists (main, player, course, weather) with two courses
-// and the stick thresholds.
-hlv_romdata_image front_image();
+// Inserts a controller pak that holds a pak file (gamea_pak.h): the file is
+// written to a scratch path of the run, which HLV_PAK_FILE names as in a
+// scripted run, and loaded; the path (removed when the run ends).
+std::string front_pak(const std::vector<u8>& file);
 
 // Sets the game clock step of the next frames, in milliseconds (33.3 until set).
 void front_step_ms(f32 ms);

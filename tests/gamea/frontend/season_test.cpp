@@ -31,6 +31,7 @@
 #include "gamea/race/vx_reset.h"
 #include "gamea/race/vx_results.h"
 #include "tests/fixtures/gamea_model.h"
+#include "tests/fixtures/gamea_pak.h"
 #include "tests/gamea/frontend/front_harness.h"
 
 namespace HLV_NS {
@@ -150,30 +151,41 @@ TEST(VxSeasonDraw, TheCurrentRoundBlinksEveryThreeQuartersOfASecond) {
   EXPECT_TRUE(has(r.out, "timer 0.00 yellow 8\n") || has(r.out, "timer 0.75 yellow 8\n")) << r.out;
 }
 
+// The pending load's job runs frame by frame until it ends; the script's A
+// dismisses an error panel.
+const char* const kDismiss = "80 A\n84 -\n";
+void load_run() {
+  for (s32 f = 0; f < 120 && loadPending; f++) front_frame(VxModeRun);
+}
+
 TEST(VxSeasonDrawHelp, APendingLoadInCourseSelectTakesTheGhostsCourseOnlyWhenItIsListedAndUnlocked) {
+  // The ghost note's course (-1: no note, the load fails and the ghost held
+  // before keeps its course), the course of the ghost held before.
   const struct {
-    s32 ghost;
+    s32 note;
+    u8 held;
     u16 unlock;
     s32 want;
-  } cases[] = {{1, 0x3, 1}, {1, 0x1, 0}, {200, 0xFFFF, 0}, {15, 0xFFFF, 0}};
+  } cases[] = {{1, 0, 0x1, 1}, {-1, 1, 0x1, 0}, {-1, 1, 0x3, 1}, {200, 200, 0xFFFF, 0}, {15, 15, 0xFFFF, 0}};
   for (const auto& c : cases) {
-    const s32 ghost = c.ghost;
-    const u16 unlock = c.unlock;
-    child_run r = front_run(season_image(), "", [ghost, unlock] {
-      player(0, 0, 0, 0)->course_unlock = unlock;
-      *static_cast<u8*>(hlv_rdram_span(VX_GHOST_STORE, 1)) = u8(ghost);
+    child_run r = front_run(season_image(), kDismiss, [&c] {
+      std::vector<gamea_pak_note> notes;
+      if (c.note >= 0) notes.push_back(gamea_ghost_note({u8(c.note), 0, 0, 0, 0, 0, 0, 0, 9, 9}));
+      front_pak(gamea_pak_file(notes));
+      player(0, 0, 0, 0)->course_unlock = c.unlock;
+      *static_cast<u8*>(hlv_rdram_span(VX_GHOST_STORE, 1)) = c.held;
       D_8026FF18 = 2;
       D_8026FF08 = 1;
       D_8028B940 = 0;
       VxModeSet(VxTrackSelectScreen);
       front_frame(VxModeRun);
       loadPending = 1;
-      front_frame(VxModeRun);
+      load_run();
       front_note("pending %d course %d row %d", loadPending, D_8028B940, D_80271FD0);
     });
     ASSERT_TRUE(r.exited(0)) << r.out;
     const std::string want = "pending 0 course " + std::to_string(c.want) + " row " + std::to_string(c.want);
-    EXPECT_TRUE(has(r.out, want.c_str())) << ghost << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, want.c_str())) << c.note << "\n" << r.out;
   }
 }
 
@@ -186,10 +198,12 @@ TEST(VxSeasonDrawHelp, ASeasonLoadRepairsThePositionAndShowsTheOverviewAgain) {
     D_80270850 = 1;
     VxModeSet(VxTrackSelectScreen);
     front_frame(VxModeRun);
-    D_80324300[0].season = 77;  // as a damaged note would leave it
-    D_80324300[0].round = 3;
+    VxPlayerRecord saved = D_80324300[0];
+    saved.season = 77;  // a damaged note
+    saved.round = 3;
+    front_pak(gamea_pak_file({gamea_season_note(saved)}));
     loadPending = 1;
-    front_frame(VxModeRun);
+    load_run();
     const VxPlayerRecord& p = D_80324300[0];
     front_note("pending %d season %d round %d overview %d course %d row %d", loadPending, p.season, p.round,
                D_80315EE0, D_8028B940, D_80271FD0);
@@ -278,9 +292,11 @@ TEST(VxSeasonDraw, ASeasonLoadOrResetStreamsTheNewSeasonsCarsIntoTheirSlots) {
     D_80270850 = 1;  // the course carousel, whose row hook runs the load
     VxModeSet(VxTrackSelectScreen);
     front_frame(VxModeRun);
-    D_80324300[0].season = 1;
+    VxPlayerRecord saved = D_80324300[0];
+    saved.season = 1;
+    front_pak(gamea_pak_file({gamea_season_note(saved)}));
     loadPending = 1;
-    front_frame(VxModeRun);
+    load_run();
     const VxModelStream* st = D_8031B370;
     front_note("pending %d", loadPending);
     front_note("load slots %d %d streams %d:%d %d:%d free %d %d drawn %d", D_8031B238[0], D_8031B238[1], st[0].slot,

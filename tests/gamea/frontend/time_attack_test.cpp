@@ -15,7 +15,7 @@
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_reset.h"
-#include "tests/fixtures/gamea_first_race.h"
+#include "tests/fixtures/gamea_time_attack.h"
 #include "tests/gamea/console/child.h"
 #include "tests/gamea/frontend/front_harness.h"
 
@@ -32,19 +32,6 @@ const char* mode_name() {
   if (VxModeIs(VxRaceTick)) return "race";
   if (VxModeIs(VxResultsRun)) return "results";
   return "other";
-}
-
-// The menus' data with the ring race on course 2, the one course the boot's
-// player record has unlocked, named "Ring".
-hlv_romdata_image time_attack_image() {
-  hlv_romdata_image img = front_image();
-  gamea_first_race race;
-  race.course = 2;
-  race.write(img);
-  u32 next = kFrontRows + 0x4000;
-  front_list(img, VX_COURSE_LIST, {{"Course A", 0}, {"Course B", 0}, {"Ring", 0}, {"x", 0}, {"x", 0}, {"x", 0}},
-             &next);
-  return img;
 }
 
 // A press in the credits, two steps right to "Time Attack" and A, A on the
@@ -105,7 +92,7 @@ long printed(const std::string& trace, const std::string& text, long from) {
 }
 
 TEST(VxTimeAttackRun, TitleToResultsByScriptTracesAlikeTwice) {
-  const hlv_romdata_image img = time_attack_image();
+  const hlv_romdata_image img = gamea_time_attack_image();
   temp_folder dir;
   child_run runs[2];
   std::string traces[2];

@@ -103,6 +103,30 @@ TEST_F(Fixup, ListWalkStopsAtTheImageEndAndBoundsItsPointers) {
   EXPECT_EQ(g_vxVtxOutCount, 0);
 }
 
+TEST_F(Fixup, ModelListPointerNotOnACommandBecomesZero) {
+  const struct {
+    uint32_t skew;
+    bool kept;
+  } cases[] = {{0, true}, {2, false}, {4, false}};
+  for (const auto& c : cases) {
+    g_vxPtrListCount = 0;
+    g_vxVtxCacheCount = 0;
+    g_vxVtxOutCount = 0;
+    g_pVxVtxOut = g_pVxVtxOutBase;
+    vxfile::Model m = vxfile::shared_list_model();
+    m.img.ptr(8, m.img.get32(8) - m.img.addr(0) + c.skew);  // part 0; part 1 keeps the list's start
+    std::vector<uint8_t>& b = m.img.bytes();
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(b.data()) % 8, 0u);
+    VxSegSetBases(0, b.data(), uint32_t(b.size()));
+    VxModelSwap(b.data(), uint32_t(b.size()));
+    EXPECT_EQ(ld(b.data() + 8), c.kept ? ld(b.data() + 28) : 0u) << c.skew;
+    EXPECT_EQ(g_vxPtrListCount, 1) << c.skew << ": the list converted once, from its start";
+    const uint8_t* l = static_cast<uint8_t*>(vx_ptr32(ld(b.data() + 28)));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(ld(l + 40), 0xB8000000u) << c.skew;
+  }
+}
+
 using FixupDeath = Fixup;
 
 TEST_F(FixupDeath, FullRegistryCacheOrPoolRefusesTheLoad) {

@@ -260,7 +260,7 @@ TEST_F(CarTest, TwoRunsGiveIdenticalCarRecords) {
   for (int k = 0; k < 2; ++k) {
     run.setup(60, 2, 200, 1000, 3);
     for (int n = 0; n < 240; ++n) {
-      car().ctl->flags = n > 60 ? VX_CTL_THROTTLE : 0;
+      car().ctl->flags = n > 60 ? uint32_t(VX_CTL_THROTTLE) : 0u;
       car().ctl->throttleAxis = n > 120 && n < 180 ? 0.6f : 0.0f;
       run.tick();
     }

@@ -218,7 +218,7 @@ TEST_F(PathTest, NodeListsAndNodesMustLieInTheTrackImage) {
   EXPECT_NE(VxPathNodeAt(list[0]), nullptr);
   EXPECT_EQ(VxCarTrackLocate(&car), 1);
 
-  g_vxTrkRace.path = 0;  // no path: the car is left as it is
+  g_vxTrkRace.path.first = 0;  // no path: the car is left as it is
   car.cellX = 9;
   VxCarTickGridCell(&car);
   EXPECT_EQ(car.cellX, 9);

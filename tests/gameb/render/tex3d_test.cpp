@@ -454,7 +454,7 @@ TEST_F(Tex3d, AnimatedEntriesGetFrameRecordsAndStepThroughThem) {
   EXPECT_EQ(word(frames[1], 0), 0xFFFFFFFFu) << "an entry without a record gets no frames";
   EXPECT_EQ(word(frames[1], 1), 0xFFFFFFFFu);
   const int32_t f0 = int32_t(word(frames[0], 0) & 0xFFFF);
-  DAT_105ccb68[8] = 0, g_VxX06909B4 = 0, g_aVxEntRecs[32] = 0;
+  g_vxRaceCtl[8] = 0, g_VxX06909B4 = 0, g_aVxEntRecs[32] = 0;
   DAT_106ec768 = 150;
   VxTexAnimStep();
   EXPECT_EQ(vx_tex3d_rec(rec)->slot, vx_tex3d_rec(f1)->slot) << "clock 150 shows frame 1";

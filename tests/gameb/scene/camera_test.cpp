@@ -55,7 +55,7 @@ class Chase : public ::testing::Test {
   void SetUp() override {
     saved_hz_ = s_tick_hz;
     set_tuning();
-    memset(DAT_105ccb68, 0, sizeof DAT_105ccb68);
+    memset(g_vxRaceCtl, 0, sizeof g_vxRaceCtl);
     g_vxRaceRules[3] = 0;
     g_vxMode0AA8B4 = 1;
     g_VxCamHold = g_VxCamHold2 = 0;
@@ -120,7 +120,7 @@ TEST_F(Chase, RowsLookFromThePositionToTheLookAtPoint) {
 
 TEST_F(Chase, AWallBetweenCarAndCameraPullsTheCameraIn) {
   s_tick_hz = 30;
-  DAT_105ccb68[8] = 1;  // race flag: the camera sits ahead, the bonnet view is held after a hit
+  g_vxRaceCtl[8] = 1;  // race flag: the camera sits ahead, the bonnet view is held after a hit
   Rig r;
   r.place(48.0f, 48.0f, 0.0f, 1.0f);
   r.car->body.state.vel[0] = 0.0f;

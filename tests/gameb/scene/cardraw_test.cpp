@@ -13,6 +13,7 @@
 #include "gameb/render/gbi.h"
 #include "gameb/scene/scene.h"
 #include "gameb/scene/snap.h"
+#include "tests/gameb/scene/emitted.h"
 
 using namespace VX_NS;
 
@@ -56,7 +57,7 @@ struct CarDraw : ::testing::Test {
     g_vxCarBaseClass = 0;
     g_VxGfxPtr = s_main;
   }
-  std::vector<VxGbiCmd> list() const { return {s_main, g_VxGfxPtr}; }
+  std::vector<VxGbiCmd> list() const { return emitted_commands(s_main); }
   int body_class() const {
     for (const VxGbiCmd& c : list())
       for (int k = 0; k < 3; ++k)

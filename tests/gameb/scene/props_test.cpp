@@ -15,6 +15,7 @@
 #include "gameb/scene/scene.h"
 #include "gameb/scene/scenedl.h"
 #include "tests/fixtures/gameb_track.h"
+#include "tests/gameb/scene/emitted.h"
 
 using namespace VX_NS;
 
@@ -55,7 +56,7 @@ struct Props : ::testing::Test {
     vx_prim_blocks();
     g_vxMtxCount = g_vxPool16Count = g_vxPool32Count = 0;
     g_VxGfxPtr = s_main;
-    DAT_105ccb68[4] = 1;
+    g_vxRaceCtl[4] = 1;
     g_vxRaceFade = 0.0f, g_vxSpecialLiftK = 0.0f, g_vxPropsOneShot = 0;
     for (uint32_t i = 0; i < 4; ++i) g_aVxPropAmbient[i] = 0x10101000u * (i + 1);
     const float eye[3] = {1, 0, 1}, at[3] = {0, 0, 0};
@@ -63,7 +64,7 @@ struct Props : ::testing::Test {
     memcpy(g_aVxPropLookAt, at, sizeof at);
   }
   void TearDown() override {
-    DAT_105ccb68[4] = 0;
+    g_vxRaceCtl[4] = 0;
     g_pVxSpecialModel = nullptr;
     g_vxSmoothShadeOn = 0, g_vxRaceBeginDifficulty = 0, g_vxRaceAnimGate = 0;
   }
@@ -72,7 +73,7 @@ struct Props : ::testing::Test {
     t.install();
     g_pVxSpecialModel = g_abVxTrkImage + t.model_at;
   }
-  std::vector<VxGbiCmd> emitted() const { return std::vector<VxGbiCmd>(s_main, g_VxGfxPtr); }
+  std::vector<VxGbiCmd> emitted() const { return emitted_commands(s_main); }
   void reset_list() { g_VxGfxPtr = s_main; }
 };
 
@@ -136,10 +137,10 @@ TEST_F(Props, SpecialObjectMatrixFollowsTheFlattenedHeading) {
 TEST_F(Props, SpecialObjectDrawsNothingWhenInactiveOrWithoutARecord) {
   t.special = true;
   install(model_bytes({{0x100, 0, {0, 0, 0}}}));
-  DAT_105ccb68[4] = 0;
+  g_vxRaceCtl[4] = 0;
   FUN_10011d20();
   EXPECT_EQ(g_VxGfxPtr, s_main) << "race word 4 clear";
-  DAT_105ccb68[4] = 1;
+  g_vxRaceCtl[4] = 1;
   for (uint32_t root : {0u, VxTrackFixture::handle(VX_TRK_IMAGE_SIZE - 96)}) {
     g_vxTrkHdr.root = root;
     FUN_10011d20();

@@ -37,7 +37,7 @@ class Trail : public ::testing::Test {
     g_aVxRaceDriver[0].car = &car();
     g_vxRaceNDriver = 1;
     g_vxRaceFlyStep = 0.25f;  // every tick emits
-    g_Vx0B380C = 0, g_VxX06909B4 = 0, DAT_105ccb68[8] = 0;
+    g_Vx0B380C = 0, g_VxX06909B4 = 0, g_vxRaceCtl[8] = 0;
   }
   void TearDown() override { g_vxRaceNDriver = 0, g_aVxRaceDriver[0].car = nullptr; }
   static VxCar& car() { return g_aVxRaceCar[0]; }
@@ -137,7 +137,7 @@ TEST_F(Trail, AgeingMovesRowsAndLetsOuterEdgesFall) {
   // Paused and seeking leave everything; a paused replay view ages.
   car().mat[12] = 2.0f;
   for (int c = 0; c < 3; ++c) {
-    g_VxX06909B4 = c == 0, DAT_105ccb68[8] = c == 1 ? 3 : c == 2 ? 2 : 0;
+    g_VxX06909B4 = c == 0, g_vxRaceCtl[8] = c == 1 ? 3 : c == 2 ? 2 : 0;
     VxCarTrailStep();
     EXPECT_FLOAT_EQ(car().posCopy[0], c == 2 ? 2.0f : 1.0f) << c;
   }
