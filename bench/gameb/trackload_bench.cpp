@@ -32,11 +32,12 @@ void BM_TrackLoad(benchmark::State& state) {
   g_aVxCfgTrackDir[0] = 0;
   strcpy(g_aVxTrackFile[0], "track0.trk");
   put(disc.dir + "/track0.trk", t.file);
+  g_aVxRaceDiff[0].refl_a = &g_aVxReflNames[0], g_aVxRaceDiff[0].refl_b = &g_aVxReflNames[1];
   for (int k = 0; k < 2; ++k) {
-    snprintf(g_aVxTrackRefl[0][k][0], VX_TRK_NAME, "r%d.pal", k);
-    snprintf(g_aVxTrackRefl[0][k][1], VX_TRK_NAME, "r%d.tex", k);
-    put(disc.dir + "/" + g_aVxTrackRefl[0][k][0], std::vector<uint8_t>(48, uint8_t(0x10 + k)));
-    put(disc.dir + "/" + g_aVxTrackRefl[0][k][1], std::vector<uint8_t>(2048, uint8_t(0x20 + k)));
+    snprintf(g_aVxReflNames[k].file[0], VX_TRK_NAME, "r%d.pal", k);
+    snprintf(g_aVxReflNames[k].file[1], VX_TRK_NAME, "r%d.tex", k);
+    put(disc.dir + "/" + g_aVxReflNames[k].file[0], std::vector<uint8_t>(48, uint8_t(0x10 + k)));
+    put(disc.dir + "/" + g_aVxReflNames[k].file[1], std::vector<uint8_t>(2048, uint8_t(0x20 + k)));
   }
   DAT_10077524 = DAT_10077528 = 1.0f;
   DAT_100773a0 = 1.0f / 128;

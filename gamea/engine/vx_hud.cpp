@@ -2,7 +2,9 @@
 #include "gamea/engine/vx_hud.h"
 
 #include "gamea/console/hlv_addr.h"
+#include "gamea/engine/vx_emit.h"
 #include "gamea/engine/vx_fog.h"
+#include "gamea/engine/vx_frame.h"
 #include "gamea/engine/vx_tex.h"
 #include "gamea/engine/vx_track.h"
 #include "gamea/race/vx_records.h"
@@ -286,5 +288,59 @@ void VxRaceDrawLayers() {
 }
 
 void VxStub8023870C() {}
+
+namespace {
+
+// A 4-bit intensity image drawn upside down into (x, y)-(x + |w|, y + h),
+// tinted by the primitive colour: with rgb null (255, 88, 88) over a black
+// environment, else the caller's colour in its own render mode.
+void flip4b(u32 image, s32 width, s32 height, s32 x, s32 y, s32 w, s32 h, const s32* rgb) {
+  if (width <= 0 || height <= 0 || width > 1024 || height > 1024) return;  // past any tile
+  s32 scale = 0, bw = 0, bh = 0;
+  VxTexSizeBits(width, &scale, &bw);
+  VxTexSizeBits(height, &scale, &bh);
+  const u32 masks = u32(bh) << 14 | u32(bw) << 4;
+  const s32 texels = (width * height + 3) / 4, row_words = width / 16;
+  const u32 lrs = u32((texels < 2048 ? texels : 2048) - 1);
+  const u32 dxt = row_words >= 1 ? u32(2048 + row_words - 1) / u32(row_words) : 2048u;
+  const u32 line = u32((width / 2 + 7) / 8);
+  VxEmitPipeSync();
+  VxEmit(0xBA001402u, 0);
+  VxEmit(0xBB000001u, u32(scale) << 16 | u32(scale));
+  VxEmit(0xBA000C02u, D_8028A898);
+  VxEmit(0xFCFFFFFFu, 0xFFFDF2F9u);
+  VxEmit(0xB900031Du, rgb ? 0x0F0A4000u : 0x00504240u);
+  VxEmit(0xFD100000u, image);
+  VxEmit(0xF5100000u, 0x07000000u | masks);
+  VxEmit(0xE6000000u, 0);
+  VxEmit(0xF3000000u, 0x07000000u | lrs << 12 | (dxt & 0xFFF));
+  VxEmitPipeSync();
+  VxEmit(0xF5800000u | (line & 0x1FF) << 9, masks);
+  VxEmit(0xF2000000u, (u32(width - 1) * 4 & 0xFFF) << 12 | (u32(height - 1) * 4 & 0xFFF));
+  VxEmit(0xBA001301u, 0);
+  if (rgb) {
+    VxEmit(0xFA00FFFFu, u32(rgb[0] & 0xFF) << 24 | u32(rgb[1] & 0xFF) << 16 | u32(rgb[2] & 0xFF) << 8 | 0xFF);
+  } else {
+    VxEmit(0xFA00FFFFu, 0xFF5858FFu);
+    VxEmit(0xFB000000u, 0x000000FFu);
+  }
+  s32 aw = w < 0 ? -w : w;
+  if (D_8028A850 & 1) x *= 2, y *= 2, aw *= 2, h *= 2;
+  const s32 dsdx = aw ? ((width - 1) << 10) / aw : 0, dtdy = h ? -(((height - 1) << 10) / h) : 0;
+  VxEmitTexRect(x * 4, y * 4, (x + aw) * 4, (y + h) * 4, 0, (height - 1) * 32, dsdx, dtdy);
+  VxEmitPipeSync();
+  VxEmit(0xBA001301u, 0x00080000u);
+}
+
+}  // namespace
+
+void VxTex4bFlipDraw(u32 image, s32 width, s32 height, s32 x, s32 y, s32 w, s32 h) {
+  flip4b(image, width, height, x, y, w, h, nullptr);
+}
+
+void VxTex4bFlipDrawRGB(u32 image, s32 width, s32 height, s32 x, s32 y, s32 w, s32 h, s32 r, s32 g, s32 b) {
+  const s32 rgb[3] = {r, g, b};
+  flip4b(image, width, height, x, y, w, h, rgb);
+}
 
 HLV_END

@@ -66,6 +66,11 @@ void VxRaceDrawLayers();
 // Shows the wrong-way warning while the car drives against the track.
 void VxWrongWayCheck(VxVehicle* car);
 void VxStub8023870C();
+// A 4-bit intensity image (texels at a console address, width x height)
+// drawn upside down into (x, y)-(x + |w|, y + h), in (255, 88, 88) or, with
+// the RGB form, in the given colour.
+void VxTex4bFlipDraw(u32 image, s32 width, s32 height, s32 x, s32 y, s32 w, s32 h);
+void VxTex4bFlipDrawRGB(u32 image, s32 width, s32 height, s32 x, s32 y, s32 w, s32 h, s32 r, s32 g, s32 b);
 
 // Sets the weather flags for kind 0..4 and patches the loaded lists.
 void VxRaceSetKind(s32 kind);

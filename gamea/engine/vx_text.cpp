@@ -1,6 +1,7 @@
 // The text printer: style setters, escapes, measuring and glyph emission.
-// Measuring and printing share one walk over the string, so that a measured
-// width is the width the printer advances.
+// The measure has rules of its own, and callers align with it: a space
+// measures one pixel narrower than it is drawn, the bytes the printer skips
+// measure as spaces, and a small Japanese glyph measures 14/20 of the size.
 #include "gamea/engine/vx_text.h"
 
 #include "gamea/console/hlv_entry.h"
@@ -43,7 +44,6 @@ u32 rgba(const colour& c) { return u32(c.r & 0xFF) << 24 | u32(c.g & 0xFF) << 16
 
 // The state of one walk over a string.
 struct pen {
-  bool draw;
   s32 s;      // scaled size
   bool small;
   s32 H;      // band height
@@ -94,11 +94,9 @@ void latin(pen& p, u8 byte) {
   const s64 w64 = s64(p.edges[g + 1]) - p.edges[g] + 1;
   if (w64 < -0xFFFF || w64 > 0xFFFF) return;
   const s32 w = s32(w64);
-  if (p.draw) {
-    VxEmit(0xFD680000u | ((p.sheet_w - 1) & 0xFFF), p.texels);
-    glyph_tiles(p, w, p.edges[g], p.edges[g + 1] + 1, g <= 26 ? p.H : 0);
-    rect(p, w);
-  }
+  VxEmit(0xFD680000u | ((p.sheet_w - 1) & 0xFFF), p.texels);
+  glyph_tiles(p, w, p.edges[g], p.edges[g + 1] + 1, g <= 26 ? p.H : 0);
+  rect(p, w);
   advance(p, w);
 }
 
@@ -106,11 +104,9 @@ void latin(pen& p, u8 byte) {
 void japanese(pen& p, u8 b) {
   if (b >= VX_JP_WORDS - 1) return;  // no offset pair for it: nothing drawn
   const s32 w = 36 * p.H / 40;
-  if (p.draw) {
-    VxEmit(0xFD680000u | 35, VxJpGlyphSlot(b));
-    glyph_tiles(p, w, 0, w, 0);
-    rect(p, w);
-  }
+  VxEmit(0xFD680000u | 35, VxJpGlyphSlot(b));
+  glyph_tiles(p, w, 0, w, 0);
+  rect(p, w);
   advance(p, w);
 }
 #endif
@@ -128,55 +124,63 @@ void colours(pen& p) {
   VxEmit(0xFB000000u, rgba(p.env));
 }
 
-// One walk: glyphs drawn (when the pen draws) and advanced over.
-void walk(pen& p, const u8* t) {
-  for (;; ++t) {
-    const u8 c = *t;
-    if (c == 0) return;
-    if (c == ' ') {
-      p.x += s64(p.s) * 12 / 40 + 1;
-      continue;
-    }
-    if (c != '%') {
-      glyph(p, c);
-      continue;
-    }
-    const u8 c1 = t[1];
-    if (c1 == 0 || c1 == '%') {  // a literal per cent
-      glyph(p, '%');
-      if (c1) ++t;
-      continue;
-    }
-    if (c1 == 'i' || c1 == 'n') {
-      ++t;
-      continue;
-    }
+// One item of a string: a byte, a literal per cent ("%%", or "%" at the
+// end), a marker ("%i", "%n"), the PAL/Japan build's switches ("%j", "%e"),
+// a colour escape ("%" and two letters), or "%" and one letter at the end.
+enum item_kind { ITEM_BYTE, ITEM_PERCENT, ITEM_MARKER, ITEM_JAPANESE, ITEM_LATIN, ITEM_COLOURS, ITEM_TAIL };
+struct item {
+  item_kind kind;
+  u8 a, b;
+};
+
+// Reads the item at t; the bytes it takes, 0 at the string's end.
+s32 next_item(const u8* t, item* it) {
+  const u8 c = t[0], c1 = c ? t[1] : 0;
+  if (c == 0) return 0;
+  if (c != '%') return *it = {ITEM_BYTE, c, 0}, 1;
+  if (c1 == 0) return *it = {ITEM_PERCENT, 0, 0}, 1;
+  if (c1 == '%') return *it = {ITEM_PERCENT, 0, 0}, 2;
+  if (c1 == 'i' || c1 == 'n') return *it = {ITEM_MARKER, 0, 0}, 2;
 #if HLV_JPN
-    if (c1 == 'j' || c1 == 'e') {
-      p.jp = c1 == 'j';
-      if (p.small) p.H = p.jp ? 40 : 20;
-      ++t;
-      continue;
-    }
+  if (c1 == 'j' || c1 == 'e') return *it = {c1 == 'j' ? ITEM_JAPANESE : ITEM_LATIN, 0, 0}, 2;
 #endif
-    const u8 c2 = t[2];
-    if (c2 == 0) {  // "%" and one letter at the end: both as characters
-      glyph(p, '%');
-      glyph(p, c1);
-      return;
+  if (t[2] == 0) return *it = {ITEM_TAIL, c1, 0}, 2;
+  return *it = {ITEM_COLOURS, c1, t[2]}, 3;
+}
+
+// Draws the string's glyphs, advancing the pen over them.
+void walk(pen& p, const u8* t) {
+  item it;
+  for (s32 n; (n = next_item(t, &it)) != 0; t += n) {
+    switch (it.kind) {
+      case ITEM_BYTE:
+        if (it.a == ' ')
+          p.x += s64(p.s) * 12 / 40 + 1;
+        else
+          glyph(p, it.a);
+        break;
+      case ITEM_PERCENT: glyph(p, '%'); break;
+      case ITEM_MARKER: break;
+      case ITEM_JAPANESE:
+      case ITEM_LATIN:
+        p.jp = it.kind == ITEM_JAPANESE;
+        if (p.small) p.H = p.jp ? 40 : 20;
+        break;
+      case ITEM_TAIL:  // both as characters
+        glyph(p, '%');
+        glyph(p, it.a);
+        break;
+      case ITEM_COLOURS:
+        letter_colours(it.a, &p.prim, nullptr);
+        letter_colours(it.b, nullptr, &p.env);
+        colours(p);
+        break;
     }
-    if (p.draw) {
-      letter_colours(c1, &p.prim, nullptr);
-      letter_colours(c2, nullptr, &p.env);
-      colours(p);
-    }
-    t += 2;
   }
 }
 
-pen pen_for(s32 size, bool draw) {
+pen pen_for(s32 size) {
   pen p{};
-  p.draw = draw;
   p.s = s32(u32(size) << (D_8028A850 & 1));
   p.small = p.s < 25;
   p.H = p.small ? 20 : 40;
@@ -211,9 +215,38 @@ void VxTextSetColoursRGB(const u8* colour1, const u8* colour2) {
 
 s32 VxTextWidth(const char* text, s32 size) {
   if (!text || size <= 0) return 0;
-  pen p = pen_for(size, false);
-  walk(p, reinterpret_cast<const u8*>(text));
-  return clamp32(p.x) >> (D_8028A850 & 1);
+  const s32 sh = D_8028A850 & 1;
+  const s64 s = s32(u32(size) << sh);
+  const bool small = s < 25;
+  const s64 d = small ? 20 : 40;
+  const s32* edges = small ? D_802A187C : D_802A17A0;
+  bool jp = false;
+  s64 e = 0;
+  const auto glyph = [&](u8 b) {
+    if (jp) {
+      e += (small ? 14 : 29) * s / d;
+    } else if (s8(b) < '!') {  // 0x01-0x20 and 0x80-0xFF
+      e += s * 12 / 40;
+    } else if (const u32 g = D_802A1740[b - 33]; g + 1 < VX_FONT_EDGES) {
+      e += s * (s64(edges[g + 1]) - edges[g] - 6 + (small ? 3 : 0)) / d;
+    }
+  };
+  item it;
+  for (const u8* t = reinterpret_cast<const u8*>(text); s32 n = next_item(t, &it); t += n) {
+    switch (it.kind) {
+      case ITEM_BYTE: glyph(it.a); break;
+      case ITEM_PERCENT: glyph('%'); break;
+      case ITEM_JAPANESE:
+      case ITEM_LATIN: jp = it.kind == ITEM_JAPANESE; break;
+      case ITEM_TAIL:
+        glyph('%');
+        glyph(it.a);
+        break;
+      case ITEM_MARKER:
+      case ITEM_COLOURS: break;
+    }
+  }
+  return clamp32(e) >> sh;
 }
 
 void VxTextPrint(const char* text, s32 x, s32 y) {
@@ -242,7 +275,7 @@ void VxTextPrintAt(const char* text, f32 fx, f32 fy) {
 void VxTextEmitString(const char* text) {
   if (!text || D_803519D8 <= 0) return;
   const s32 sh = D_8028A850 & 1, size = D_803519D8;
-  pen p = pen_for(size, true);
+  pen p = pen_for(size);
   p.x = s64(D_803519D0[0]) << sh;
   p.top = s32(u32(D_803519D0[1] - size * 30 / 40) << sh);
   const bool alt = D_8028BDC8;

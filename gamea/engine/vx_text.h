@@ -48,7 +48,9 @@ void VxTextSetColoursRGB(const u8* colour1, const u8* colour2);
 void VxTextPrint(const char* text, s32 x, s32 y);
 // Prints at a position given in the console's 1/1000-ish screen units.
 void VxTextPrintAt(const char* text, f32 fx, f32 fy);
-// Width in pixels of the 320 x 240 screen, as the printer advances.
+// Width in pixels of the 320 x 240 screen, by which prints align: a space and
+// each byte the printer skips count size x 12 / 40 (a drawn space is one pixel
+// wider), a small Japanese glyph 14/20 of the size.
 s32 VxTextWidth(const char* text, s32 size);
 // Emits the glyphs at D_803519D0.
 void VxTextEmitString(const char* text);

@@ -49,6 +49,11 @@ void gate_line(s32 g, f32* a, f32* b) {
   b[0] = hlv_bef32(h + 8);
   b[1] = hlv_bef32(h + 12);
 }
+// Gate g's seconds (shown by the debug line only).
+f32 gate_seconds(s32 g) {
+  const u8* h = VxTrackSpan(u32(VX_TRACK_ADDR) + VX_TRK_GATES + 20 * u32(g) + 16, 4);
+  return h ? hlv_bef32(h) : 0.0f;
+}
 bool crosses(const VxEntity* e, s32 g) {
   f32 a[2], b[2];
   gate_line(g, a, b);
@@ -121,7 +126,10 @@ void lap_done(VxEntity* e, VxVehicle* car, f32 p, s32 gates, f32 lap) {
       }
     }
   }
-  if (car && e->laps >= 0 && e->laps < 5) car->lapTimeFinal[e->laps] = p;
+  if (car) {
+    hlv_print("veh->lapTimeFinal[%d]=%f\n", e->laps, double(p));
+    if (e->laps >= 0 && e->laps < 5) car->lapTimeFinal[e->laps] = p;
+  }
   e->lap_time -= p;
   const s32 before = e->laps;
   e->laps = e->lap_count = before + 1;
@@ -249,7 +257,7 @@ void VxRaceGateStep(VxEntity* ent) {
         }
       } else {
         ent->gate_max = ent->gate;
-        hlv_print("moved ahead one gate\n");
+        hlv_print("moved ahead one gate, getting %f seconds\n", double(gate_seconds(f)));
         if (f != 0) {
           bonus = true;
         } else if (ent->laps < D_8028B304) {

@@ -22,7 +22,7 @@ static_assert(sizeof(VxModelStream) == 40 && offsetof(VxModelStream, rom.left) =
 enum : u32 {
   VX_STREAM_WINDOW = 32768,  // window w at D_802F7F00 + w x 32,768
   VX_STREAM_WINDOWS = 2,     // one per player
-  VX_TRK_GATES = 152,        // 20-byte gate records: end (x, y) at +0, end (x, y) at +8
+  VX_TRK_GATES = 152,        // 20-byte gate records: end (x, y) at +0, end (x, y) at +8, seconds at +16
   VX_TRK_GATE_COUNT = 352,
   VX_GATES_MAX = 10,         // the records that fit before the count
   VX_TIME_CLASSES = 4,       // classes of the per-track time tables

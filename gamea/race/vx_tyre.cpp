@@ -129,18 +129,27 @@ void VxCarAxleGrip(VxRbBody* body, f32* rearSum, f32* frontSum, u8* rearFlag, u8
   for (VxRbBody* x : w)
     if (x->ground_tri == 0) x->contact = 0;
   const f32 m = body->mass;
-  auto brake_speed = [&](const VxRbBody* x) {
-    f32 b = -2.0f * sign_(x->spin) * fabs_(x->brake) / x->radius / (m / 4.0f) / 900.0f;
+  // The speed a wheel's brake takes off in a step, against its spin.
+  auto brake_speed = [&](const VxRbBody* x, f32 spin_sign) {
+    f32 b = -2.0f * spin_sign * fabs_(x->brake) / x->radius / (m / 4.0f) / 900.0f;
     if (fabs_(b) > 1.0f) b = b < 0.0f ? -1.5f : 1.5f;
     return b;
   };
-  const f32 b_front = brake_speed(fa), b_rear = brake_speed(ra);
-  const bool front_braking = fabs_(b_front) > 0.0001f, rear_braking = fabs_(b_rear) > 0.0001f;
+  const f32 b_front = brake_speed(fa, sign_(fa->spin)), b_rear = brake_speed(ra, sign_(ra->spin));
   const f32 rear_x = ra->state.pos[0], front_x = fa->state.pos[0];
   f32 r[3], vr[3], vf[3];
   const f32 rp[3] = {rear_x, 0.0f, 0.0f};
   VxMat4RotateVecT(r, body->mat, rp);
   body_vel_at(vr, body, r);
+  const f32 fp[3] = {front_x, 0.0f, 0.0f};
+  VxMat4RotateVecT(r, body->mat, fp);
+  body_vel_at(vf, body, r);
+  // A brake that can take all of its axle's speed holds the axle: a car at
+  // rest under its brakes stays there, and a held wheel does not slide.
+  const f32 reach_front = fabs_(brake_speed(fa, 1.0f)), reach_rear = fabs_(brake_speed(ra, 1.0f));
+  const bool held_front = reach_front > 0.0001f && fabs_(vf[0]) <= reach_front;
+  const bool held_rear = reach_rear > 0.0001f && fabs_(vr[0]) <= reach_rear;
+  const bool front_braking = fabs_(b_front) > 0.0001f, rear_braking = fabs_(b_rear) > 0.0001f;
   const s32 wthr = D_8028C800;
   const s32 row = (wthr >= 1 && wthr <= 3) ? 8 * (wthr - 1) : 0;
   const s32 i_rear = ((surface_of(ra) + surface_of(rb) + 1) >> 1) + row;
@@ -151,7 +160,7 @@ void VxCarAxleGrip(VxRbBody* body, f32* rearSum, f32* frontSum, u8* rearFlag, u8
   f32 vx_r = vr[0];
   if (contact) {
     const f32 D = m * fabs_(vr[1]) * 30.0f + fabs_(*rearSum) +
-                  (rear_braking ? (front_braking ? 10000.0f : 100000.0f) : 0.0f);
+                  (rear_braking && !held_rear ? (front_braking ? 10000.0f : 100000.0f) : 0.0f);
     const f32 T = *rearFlag ? 5600.0f : 8000.0f;
     *rearFlag = 0;
     if (D < T) {
@@ -168,20 +177,20 @@ void VxCarAxleGrip(VxRbBody* body, f32* rearSum, f32* frontSum, u8* rearFlag, u8
     } else {
       body->rear_slide = fabs_(vr[1]) > 1.0f ? 0x80 : 0;
     }
-    vx_r = vr[0] - b_rear;
-    if (fabs_(vx_r) > 1e-5f && sign_(vx_r) != sign_(vr[0])) vx_r = 0.0f;
+    // The brake takes up to |b_rear| off the rear speed, toward rest: it
+    // never reverses the wheel, nor moves one that stands.
+    const f32 brake = fabs_(b_rear);
+    vx_r = held_rear ? 0.0f : vr[0] > brake ? vr[0] - brake : vr[0] < -brake ? vr[0] + brake : 0.0f;
   } else {
     *rearFlag = 0;
   }
-  const f32 fp[3] = {front_x, 0.0f, 0.0f};
-  VxMat4RotateVecT(r, body->mat, fp);
-  body_vel_at(vf, body, r);
+  if (contact && held_rear && held_front) vf[0] = 0.0f;
   if (contact) {
     const f32 d[3] = {cosf(fa->steer), sinf(fa->steer), 0.0f};
     const f32 p = VxVec3Dot(vf, d);
     f32 s[3];
     for (s32 i = 0; i < 3; ++i) s[i] = vf[i] - p * d[i];
-    const f32 D = fabs_(*frontSum) + m * VxVec3Length(s) * 30.0f + (front_braking ? 10000.0f : 0.0f);
+    const f32 D = fabs_(*frontSum) + m * VxVec3Length(s) * 30.0f + (front_braking && !held_front ? 10000.0f : 0.0f);
     const f32 T = *frontFlag ? 5600.0f : 8000.0f;
     *frontFlag = 0;
     if (D <= T) {

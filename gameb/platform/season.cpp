@@ -1,6 +1,7 @@
 // Season, auto-save, option-save and ghost files, and the race selection moves.
 #include "gameb/platform/season.h"
 
+#include "app/lu_tick.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/config.h"
@@ -47,6 +48,12 @@ static const uint8_t* magic_at(int at, const char* fallback) {
 }
 static const uint8_t* season_magic() { return magic_at(kSeasonMagicAt, "VXSN"); }
 static const uint8_t* ghost_magic30() { return magic_at(kGhostMagicAt, "RG30"); }
+// The magic a ghost is written with: "RG60" at 60 ticks a second, else the
+// lifted 30-tick magic (the desktop program runs at 30).
+static const uint8_t* ghost_magic() {
+  static const uint8_t k60[4] = {'R', 'G', '6', '0'};
+  return lu_tick_hz() == 60 ? k60 : ghost_magic30();
+}
 
 static void option_name(char out[kOptionNameRoom + 1]) {
   const char* lifted = reinterpret_cast<const char*>(settings_block() + kOptionNameAt);
@@ -105,7 +112,7 @@ int32_t VxGhostSave(void) {
   FILE* f = vx_fopen_new(path, write_mode(), &nf);
   if (!f) return 0;
   const int32_t words[6] = {DAT_10ac5d60, DAT_100abdec, DAT_100abdf0, g_vxSel0ABDF4, g_i0AC65C, DAT_100abdf8};
-  bool ok = put(f, ghost_magic30(), 4, true);
+  bool ok = put(f, ghost_magic(), 4, true);
   ok = put(f, &DAT_10077be4, 4, ok);
   ok = put(f, &length, 4, ok);
   ok = put(f, &sum, 4, ok);

@@ -23,7 +23,8 @@
 VX_NS_BEGIN
 
 char g_aVxTrackFile[VX_TRACKS][VX_TRK_NAME];
-char g_aVxTrackRefl[VX_TRACKS][2][2][VX_TRK_NAME];
+VxRaceDiff g_aVxRaceDiff[VX_TRACKS];
+VxReflNames g_aVxReflNames[2 * VX_TRACKS];
 char g_szVxFmtSS[8];
 char s_VxTrackTexExt[8];
 char s_VxTrackTooLarge[64];
@@ -315,15 +316,23 @@ void VxTrackLoad(int32_t track) {
   VxChkFClose(f);
   VxGlTrackFixupCmds(&g_vxTrkHdr);
 
-  // Reflection textures: a 32-byte palette and a texel file of at most 2048 bytes each.
+  // Reflection textures, named by the name blocks of the track's race-table
+  // entry: a 32-byte palette and a texel file of at most 2048 bytes each. A
+  // texture without a name block stays blank.
   uint8_t* pal[2] = {vx_blockdata_118ED1F0, DAT_118ee210};
   uint8_t* tex[2] = {DAT_118eda10, DAT_118ed210};
+  const VxReflNames* names[2] = {g_aVxRaceDiff[track].refl_a, g_aVxRaceDiff[track].refl_b};
   for (int k = 0; k < 2; ++k) {
+    if (!names[k]) {
+      memset(pal[k], 0, 32);
+      memset(tex[k], 0, 2048);
+      continue;
+    }
     char name[VX_TRK_NAME + 1], file[1280];
-    name32(name, g_aVxTrackRefl[track][k][0]);
+    name32(name, names[k]->file[0]);
     snprintf(file, sizeof file, "%s%s", track_dir(), name);
     VxFileReadInto(pal[k], 32, file, 32);
-    name32(name, g_aVxTrackRefl[track][k][1]);
+    name32(name, names[k]->file[1]);
     snprintf(file, sizeof file, "%s%s", track_dir(), name);
     VxFileReadInto(tex[k], 2048, file, -1);
   }

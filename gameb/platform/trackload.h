@@ -27,13 +27,28 @@ enum : uint32_t {
   VX_TRK_NAME = 32,
 };
 
-// Lifted: the track file names, the reflection file names (per track two
-// textures of a palette file and a texel file), the two-string format, the
-// texture-list extension, the three messages (too large: track, size and
-// limit; too many instances: count and limit; bad header: value and 560) and
-// the two scale constants.
+// A reflection texture's name block: its palette file, then its texel file.
+struct VxReflNames {
+  char file[2][VX_TRK_NAME];
+};
+// A track's entry of the per-track race table (416 bytes in the release
+// image): the name blocks of the track's two reflection textures, the track
+// flags and the race's values for the track.
+struct VxRaceDiff {
+  const VxReflNames* refl_a;  // release word 0
+  const VxReflNames* refl_b;  // release word 1
+  int32_t flags;              // release word 2
+  uint8_t values[404];
+};
+enum : uint32_t { VX_RACE_DIFF = 416 };
+
+// Lifted: the track file names, the per-track race table and the name blocks
+// its entries point to, the two-string format, the texture-list extension,
+// the three messages (too large: track, size and limit; too many instances:
+// count and limit; bad header: value and 560) and the two scale constants.
 extern char g_aVxTrackFile[VX_TRACKS][VX_TRK_NAME];
-extern char g_aVxTrackRefl[VX_TRACKS][2][2][VX_TRK_NAME];
+extern VxRaceDiff g_aVxRaceDiff[VX_TRACKS];
+extern VxReflNames g_aVxReflNames[2 * VX_TRACKS];
 extern char g_szVxFmtSS[8];
 extern char s_VxTrackTexExt[8];
 extern char s_VxTrackTooLarge[64];

@@ -73,7 +73,7 @@ void VxSceneSetupFrame(VxScreenView* views) {
   vx_dl_emit(0xBC001C04u, 0xFFFFu);
   if (g_aVxEntRecs[26]) return;
   if (VxSceneUsePlainClear()) {
-    if (views) plain_fill(views);
+    if (views) plain_fill(&views[vx_view_section()]);
     return;
   }
   sky();

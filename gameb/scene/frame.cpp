@@ -22,6 +22,12 @@ VX_NS_BEGIN
 VxScreenView g_aVxView[4];
 int32_t g_aVxViewSlot[4];
 int32_t g_vxMode0AA8B4;
+
+int32_t vx_view_section(void) {
+  const int32_t n = g_vxMode0AA8B4 == 2 ? 2 : 1;
+  return g_VxEnvSection >= 0 && g_VxEnvSection < n ? g_VxEnvSection : 0;
+}
+
 int32_t g_vxFrameIndex;
 uint8_t* g_pVxDlBuf;
 int32_t s_luDlBig;

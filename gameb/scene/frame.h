@@ -22,6 +22,8 @@ extern VxScreenView g_aVxView[4];
 // The race's slot word of each view (-1 after the race set-up); a snapshot
 // keeps view 0's beside its copy of the view.
 extern int32_t g_aVxViewSlot[4];
+// The view being drawn: g_VxEnvSection within the frame's one or two views.
+int32_t vx_view_section(void);
 
 enum : uint32_t {
   VX_DL_HEAD = 512,

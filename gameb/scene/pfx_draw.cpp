@@ -35,10 +35,7 @@ uint32_t fbits(float f) {
   return u;
 }
 
-int32_t section(void) {
-  const int32_t n = g_vxMode0AA8B4 == 2 ? 2 : 1;
-  return g_VxEnvSection >= 0 && g_VxEnvSection < n ? g_VxEnvSection : 0;
-}
+constexpr auto section = vx_view_section;
 
 // Wrapping int32 sum, as the release's arithmetic.
 int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

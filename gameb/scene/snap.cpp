@@ -16,6 +16,7 @@
 #include "gameb/race/race.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
+#include "gameb/scene/text.h"
 
 VX_NS_BEGIN
 
@@ -31,7 +32,8 @@ int32_t g_VxEnvSection;
 int32_t g_VxDrawRefIndex;
 uint32_t VxG_6C0688[2];
 int32_t g_vxClearCount, g_vxClearAlways, g_vxFullViewport;
-int32_t g_vxMirrorSetting, g_vxHudOn, g_vxCaptionState;
+int32_t g_vxMirrorSetting, g_vxHudOn, g_vxCaptionState, g_vxCaptionIndex;
+float g_vxCaptionTime;
 int32_t g_vxNetRaceOn;
 
 namespace {
@@ -107,7 +109,7 @@ void pause_texts(void) {
   vx_text_format2(VxStrGet(257), row == 2 ? "%y1" : "%ry", g_VxCtrlCfg.effects_volume, x, y0 + 40);
   vx_text_format2(VxStrGet(258), row == 3 ? "%y1" : "%ry", g_VxCtrlCfg.music_volume, x, y0 + 60);
   VxTextDraw(row == 4 ? "%y1Lustra Options" : "%ryLustra Options", x, y0 + 80);
-  if (g_vxRaceRules[3] == 1)
+  if (g_vxRaceRules[3] == 0)  // season
     text(row == 5 ? 259 : 260, 20, x, y0 + 100);
   else
     text(row == 5 ? 261 : 262, 20, x, y0 + 100);
@@ -161,10 +163,32 @@ void mirror(VxSnapshot& s, VxScreenView* views, VxScreenView& v, VxCar* c, int32
   VxDlBorderEmit(mx, my, mw, mh);
 }
 
-// Movie captions: the text list of caption state 2. The centred caption
-// block of state 1 waits for the race rules' caption records.
+// Movie captions: the text list of caption state 2, or the centred block of
+// the current caption record in state 1, in white, after its first half
+// second: the title above up to six lines (entry 1 is not drawn); a line
+// that starts with a backquote is drawn small, without it.
 void captions(void) {
   if (g_vxCaptionState == 2) VxHudTextListDraw(&g_aVxView[g_VxEnvSection & 3]);
+  if (g_vxCaptionState != 1 || g_vxCaptionIndex < 0 || g_vxCaptionIndex >= VX_CAPTIONS || !(g_vxCaptionTime > 0.5f))
+    return;
+  const char* const* e = g_vxRaceRules.caption[g_vxCaptionIndex].text;
+  int32_t n = 0;
+  while (n < 6 && e[2 + n]) ++n;
+  const bool titled = e[0] && e[0][0];
+  const int32_t y0 = g_vxRaceCueBase / 2 - 10 * n + (titled ? 10 : 5);
+  VxTextSetColors(255, 255, 255, 255, 255, 255);
+  VxSet_10019270();
+  for (int32_t k = 0; k < n; ++k) {
+    const char* line = e[2 + k];
+    const bool small = line[0] == '`';
+    VxSetGlobal_ABB30(small ? 15 : 20);
+    VxTextDraw(small ? line + 1 : line, g_scrW4 / 2, y0 + 20 * k);
+  }
+  if (e[0]) {
+    VxSetGlobal_ABB30(15);
+    VxTextDraw(e[0], g_scrW4 / 2, y0 - 20);
+  }
+  VxTextColorsClear();
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ extern int32_t g_VxDrawRefIndex;
 extern uint32_t VxG_6C0688[2];
 extern int32_t g_vxClearCount, g_vxClearAlways, g_vxFullViewport;
 extern int32_t g_vxMirrorSetting, g_vxHudOn, g_vxCaptionState;
+// The current movie caption record (of g_vxRaceRules) and its shown seconds.
+extern int32_t g_vxCaptionIndex;
+extern float g_vxCaptionTime;
 // Set in a network race (the pause page has no restart row then).
 extern int32_t g_vxNetRaceOn;
 

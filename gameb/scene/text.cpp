@@ -233,12 +233,10 @@ int32_t VxFontMeasure(const char* text, int32_t size) {
         p += a ? 2 : 1;
       } else if (a == 'i' || a == 'n') {
         p += 2;
-      } else if (a == 'x' && hex6(p + 2) >= 0) {
-        p += 8;
       } else if (!p[2]) {
         break;
       } else {
-        p += 3;
+        p += 3;  // a colour code; of "%xRRGGBB" the last five digits measure as glyphs
       }
       continue;
     }

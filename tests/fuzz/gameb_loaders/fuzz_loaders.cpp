@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static VxFuzzFolders folders;
   static const bool ready = [] {
     strcpy(g_aVxTrackFile[0], "t.trk");
+    g_aVxRaceDiff[0].refl_a = &g_aVxReflNames[0], g_aVxRaceDiff[0].refl_b = &g_aVxReflNames[1];
     for (int k = 0; k < 2; ++k) {
-      snprintf(g_aVxTrackRefl[0][k][0], VX_TRK_NAME, "r%d.pal", k);
-      snprintf(g_aVxTrackRefl[0][k][1], VX_TRK_NAME, "r%d.tex", k);
+      snprintf(g_aVxReflNames[k].file[0], VX_TRK_NAME, "r%d.pal", k);
+      snprintf(g_aVxReflNames[k].file[1], VX_TRK_NAME, "r%d.tex", k);
       const std::vector<uint8_t> b(2048, uint8_t(k));
-      VxFuzzFolders::write(folders.cd / g_aVxTrackRefl[0][k][0], b.data(), 32);
-      VxFuzzFolders::write(folders.cd / g_aVxTrackRefl[0][k][1], b.data(), b.size());
+      VxFuzzFolders::write(folders.cd / g_aVxReflNames[k].file[0], b.data(), 32);
+      VxFuzzFolders::write(folders.cd / g_aVxReflNames[k].file[1], b.data(), b.size());
     }
     DAT_10077524 = DAT_10077528 = 1.0f;
     return true;

@@ -126,4 +126,48 @@ TEST_F(VxHud, TimesFollowTheRaceMode) {
   EXPECT_GT(emitted(3), 0u);
 }
 
+// A 4-bit intensity image of 16 x 4 texels, row r holding intensity r + 1 in
+// every texel, drawn flipped: the texture keeps the rows in order, the
+// rectangle reads them from the last row up (t from 3, stepping -3/h), and s
+// spans (width - 1) / |w| per pixel; the whole rectangle doubles at 640 x 480.
+TEST_F(VxHud, FlippedFourBitImagesReadTheirRowsUpwards) {
+  constexpr u32 kImage = 0x80300000u;
+  for (u32 r = 0; r < 4; ++r) std::memset(hlv_rdram + (kImage & 0x7FFFFF) + 8 * r, int((r + 1) * 0x11), 8);
+  const struct {
+    s32 shift, w;
+    bool rgb;
+    f32 x0, y0, x1, y1;
+    f32 prim[3];
+  } cases[] = {{0, 32, false, 40, 30, 72, 38, {1.0f, 88 / 255.0f, 88 / 255.0f}},
+               {0, -32, true, 40, 30, 72, 38, {10 / 255.0f, 20 / 255.0f, 30 / 255.0f}},
+               {1, 32, false, 80, 60, 144, 76, {1.0f, 88 / 255.0f, 88 / 255.0f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shift " << c.shift << " w " << c.w << (c.rgb ? " rgb" : ""));
+    D_8028AB80 = 0;
+    rdr_record_reset();
+    VxFrameBegin(c.shift);
+    if (c.rgb)
+      VxTex4bFlipDrawRGB(kImage, 16, 4, 40, 30, c.w, 8, 10, 20, 30);
+    else
+      VxTex4bFlipDraw(kImage, 16, 4, 40, 30, c.w, 8);
+    VxFrameEnd();  // runs the list into the recording back end
+    const std::vector<const rdr_call*> tex = calls(OP_TEXTURE), rects = calls(OP_RECT);
+    if (&c == &cases[0]) {  // later cases find the texture cached
+      ASSERT_EQ(tex.size(), 1u);
+      ASSERT_TRUE(tex[0]->width == 16 && tex[0]->height == 4);
+      for (s32 row = 0; row < 4; ++row) EXPECT_EQ(tex[0]->px[4 * 16 * row], (row + 1) * 0x11) << "row " << row;
+    }
+    ASSERT_FALSE(rects.empty());
+    const rdr_call& r = *rects.back();
+    EXPECT_TRUE(r.r[0] == c.x0 && r.r[1] == c.y0 && r.r[2] == c.x1 && r.r[3] == c.y1)
+        << r.r[0] << " " << r.r[1] << " " << r.r[2] << " " << r.r[3];
+    EXPECT_EQ(r.r[4], 0.0f);
+    EXPECT_NEAR(r.r[5], 3.0f, 1.0f / 32) << "t from the last row";
+    const f32 scale = c.shift ? 0.5f : 1.0f;
+    EXPECT_NEAR(r.r[6], 15.0f / 32 * scale, 1.0f / 1024);
+    EXPECT_NEAR(r.r[7], -3.0f / 8 * scale, 1.0f / 1024);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(r.st.prim[i], c.prim[i], 1e-6f) << i;
+  }
+  D_8028A850 = 0;
+}
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(VxJp, GlyphsTakeSlotsInPrintOrderAndLoadAtTheFrameEnd) {
   const cmds c = emitted();
   EXPECT_EQ(glyph_images(c), (std::vector<u32>{slot(1), slot(2), slot(1), slot(3), slot(4)}))
       << "bytes 208 and up draw nothing";
-  EXPECT_EQ(VxTextWidth("%j\x05\xD0\xFF", 20), VxTextWidth("%j\x05", 20)) << "and take no room";
+  EXPECT_EQ(VxTextWidth("%j\x05\xD0\xFF", 20), 3 * 14) << "but measure as Japanese glyphs";
 
   memset(hlv_rdram + (slot(2) & 0x7FFFFF), 0x55, VX_JP_SLOT);  // what the slot held before
   VxJpGlyphLoad();
@@ -91,6 +91,24 @@ TEST_F(VxJp, GlyphsTakeSlotsInPrintOrderAndLoadAtTheFrameEnd) {
   EXPECT_EQ(slot_px(4)[8], 0);
   EXPECT_EQ(jpn_D_80351F50[1], 5);
   EXPECT_EQ(jpn_D_8028DF60, 1) << "the offset table is read once";
+}
+
+// A Japanese glyph measures 14 x s / 20 on the small sheet (drawn it advances
+// (36 - 4) x s / 40) and 29 x s / 40 on the large one; after "%e" the Latin
+// rules again (a glyph of 10 edge columns: 7 x s / 20 on the small sheet).
+TEST_F(VxJp, JapaneseGlyphsMeasureByTheirSheet) {
+  const struct {
+    s32 size;
+    const char* text;
+    s32 width;
+  } cases[] = {{20, "%j\x05\x06", 28}, {11, "%j\x05", 7},         {26, "%j\x05", 18},
+               {20, "%j%%", 14},       {20, "%j\x05%eA", 14 + 7}, {20, "A %j\x05", 7 + 6 + 14}};
+  for (const auto& c : cases) EXPECT_EQ(VxTextWidth(c.text, c.size), c.width) << c.text << " at " << c.size;
+  VxTextPrint("%j\x05\x06", 0, 100);
+  std::vector<u32> lefts;
+  for (const cmd& k : emitted())
+    if (k.w0 >> 24 == 0xE4) lefts.push_back((k.w1 >> 12 & 0xFFF) / 4);
+  EXPECT_EQ(lefts, (std::vector<u32>{0, 16})) << "drawn, the first glyph advances 16";
 }
 
 TEST_F(VxJp, AFullCacheGivesTheBlankSlotAndLoadsNothingThere) {

@@ -1,4 +1,4 @@
-// The text printer: escapes and colours, measuring as drawn, alignment,
+// The text printer: escapes and colours, measuring, alignment,
 // the two sheets and glyphs the tables do not hold.
 #include "gamea/engine/vx_frame.h"
 #include "gamea/engine/vx_text.h"
@@ -84,29 +84,32 @@ TEST_F(VxText, ColourEscapesAndTheDefaultColours) {
 #endif
 }
 
-TEST_F(VxText, MeasuredWidthIsTheDrawnWidthAtBothSizes) {
+// Every glyph here spans 10 edge columns: it measures s x (10 - 6 + 3) / 20 on
+// the small sheet and s x (10 - 6) / 40 on the large one (s the scaled size);
+// a space and a byte below '!' as a signed byte measure s x 12 / 40.
+TEST_F(VxText, WidthByTheMeasuresOwnRules) {
   struct c {
     s32 size, res;
     const char* text;
-  } cases[] = {{11, 0, "A A"}, {11, 1, "A1 2"}, {26, 0, "%ww12 A"}, {13, 1, "Z1Z"}, {30, 1, "%%1\x90" "A"}};
+    s32 width;
+  } cases[] = {
+      {11, 0, "A A", 3 + 3 + 3},         {11, 0, "A\x01" "A", 3 + 3 + 3}, {11, 0, "A\x90" "A", 3 + 3 + 3},
+      {11, 1, "A1 2", (7 + 7 + 6 + 7) / 2}, {26, 0, "%ww12 A", 2 + 2 + 7 + 2}, {13, 1, "Z1Z", 2 / 2},
+      {30, 1, "%%1\x90" "A", (6 + 6 + 18 + 6) / 2}, {11, 0, "%zq1%i%n", 3}, {11, 0, "1%A", 3 + 3 + 3},
+      {11, 0, "", 0},                      {11, 0, "Z", 0},  // a glyph past the edge table has no width
+  };
   for (const auto& k : cases) {
-    emitted();
     D_8028A850 = k.res;
-    VxTextSetFont(k.size);
-    VxTextPrint(k.text, 0, 100);
-    const cmds e = emitted();
-    ASSERT_FALSE(spans(e).empty()) << k.text;
-    // The pen after the last glyph: its left edge plus its advance.
-    const s32 s = k.size << k.res, H = s < 25 ? 20 : 40, trim = s < 25 ? 4 : 7;
-    const s32 last_left = s32(spans(e).back().first);
-    const s32 end = last_left + (11 - trim) * s / H;
-    EXPECT_EQ(VxTextWidth(k.text, k.size), end >> k.res) << k.text;
+    EXPECT_EQ(VxTextWidth(k.text, k.size), k.width) << k.text << " at " << k.size << " shift " << k.res;
   }
   D_8028A850 = 0;
-  // "A A" at 11: two advances of (11 - 4) x 11 / 20 = 3 and a space of 11 x 12 / 40 + 1 = 4.
-  EXPECT_EQ(VxTextWidth("A A", 11), 10);
-  EXPECT_EQ(VxTextWidth("", 11), 0);
-  EXPECT_EQ(VxTextWidth("Z", 11), 0) << "a glyph past the edge table has no width";
+  // The printer advances a space one pixel more and skips the other bytes:
+  // the last glyph of "A A" starts at 3 + 4, of "A\x01A" at 3.
+  for (const char* t : {"A A", "A\x01" "A"}) {
+    emitted();
+    VxTextPrint(t, 0, 100);
+    EXPECT_EQ(spans(emitted()).back().first, t[1] == ' ' ? 7u : 3u) << t;
+  }
 }
 
 TEST_F(VxText, AlignmentSheetsAndClipping) {

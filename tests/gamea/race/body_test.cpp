@@ -201,23 +201,32 @@ VxVehicle* grounded_car() {
   return car;
 }
 
-TEST_F(Body, BrakingAtAStandstillNeverReverses) {
-  VxVehicle* car = grounded_car();
-  VxRbBody& b = car->body;
-  for (s32 k = 0; k < 4; ++k) {
-    car->wheel[k].brake = 140000;
-    car->wheel[k].spin = -0.01f;
+// The brake takes speed off, toward rest, whichever way the wheels spin: a
+// standing car stays, a crawling one stops, a rolling one slows without
+// reversing; a wheel spinning with the car never makes the brake push it.
+TEST_F(Body, BrakingNeverReversesNorMovesAStandingCar) {
+  const struct {
+    f32 vx, spin, lo, hi;
+  } cases[] = {{0, -0.01f, 0, 0},       {0, 0.01f, 0, 0},          {0.001f, 0.01f, 0, 0}, {-0.001f, -0.01f, 0, 0},
+               {0.5f, -0.01f, 0, 0},    {0.5f, 0.01f, 0, 0},       {-0.5f, 0.01f, 0, 0},  {10, -30, 9, 9.5f},
+               {10, 30, 9, 9.5f}};
+  for (const auto& c : cases) {
+    VxVehicle* car = grounded_car();
+    VxRbBody& b = car->body;
+    for (s32 k = 0; k < 4; ++k) {
+      car->wheel[k].brake = 140000;
+      car->wheel[k].spin = c.spin;
+    }
+    b.state.vel[0] = c.vx;
+    f32 rs = 0, fs = 0;
+    u8 rf = 0, ff = 0;
+    VxCarAxleGrip(&b, &rs, &fs, &rf, &ff);
+    EXPECT_GE(b.state.vel[0], c.lo) << c.vx << " spin " << c.spin;
+    EXPECT_LE(b.state.vel[0], c.hi + 1e-5f) << c.vx << " spin " << c.spin;
+    if (c.hi == 0) {
+      EXPECT_NEAR(b.state.vel[1], 0.0f, 1e-6f) << "at rest";
+    }
   }
-  f32 rs = 0, fs = 0;
-  u8 rf = 0, ff = 0;
-  VxCarAxleGrip(&b, &rs, &fs, &rf, &ff);
-  EXPECT_EQ(b.state.vel[0], 0.0f);
-  EXPECT_EQ(b.state.vel[1], 0.0f);
-  // Rolling forward at 0.5: the brake takes it to 0, not backwards.
-  b.state.vel[0] = 0.5f;
-  VxCarAxleGrip(&b, &rs, &fs, &rf, &ff);
-  EXPECT_GE(b.state.vel[0], 0.0f);
-  EXPECT_LT(b.state.vel[0], 0.5f);
 }
 
 TEST_F(Body, AxleThresholdsDifferByComparison) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sys/wait.h>
@@ -95,6 +96,43 @@ TEST_F(Car, ParkedOnTheBankStaysUpright) {
   for (s32 t = 0; t < 90; ++t) r.tick(0);
   EXPECT_GT(r.car->body.mat[10], 0.9f);
   EXPECT_GE(r.car->body.upright, 0);
+}
+
+// A held brake brings the car to rest and keeps it there: on the flat
+// (parked, or braking from 5 m/s), and parked across and along a 15-degree
+// bank (gravity pulling it sideways, or down the slope behind it).
+TEST_F(Car, HeldBrakeBringsTheCarToRestAndKeepsItThere) {
+  const struct {
+    const char* where;
+    f32 y, heading, speed;
+  } cases[] = {{"flat", 128, 0, 0},
+               {"flat, from 5 m/s", 128, 0, 5},
+               {"across the bank", 352, 0, 0},
+               {"up the bank", 352, 1.5707964f, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    gamea_car_run r;
+    r.start(15.0f);
+    const f32 z = c.y > 256 ? (c.y - 256) * std::tan(15 * kDeg) : 0.0f;
+    r.place(500, c.y, z + 0.3f, c.heading, 0);
+    for (s32 t = 0; t < 60; ++t) {  // settled with its motion zeroed, as a car on the grid
+      r.tick(VX_ACT_BRAKE);
+      VxCarSetVel(r.car, 0, 0, 0);
+      VxCarSetAngVel(r.car, 0, 0, 0);
+    }
+    VxCarSetVel(r.car, c.speed * std::cos(c.heading), c.speed * std::sin(c.heading), 0);
+    s32 t = 0;
+    for (; t < 60 && VxVec3Length(r.car->body.state.vel) > 0.05f; ++t) r.tick(VX_ACT_BRAKE);
+    ASSERT_LT(t, 60) << "never stopped";
+    const f32 x0 = r.car->body.state.pos[0], y0 = r.car->body.state.pos[1];
+    f32 fastest = 0.0f;
+    for (t = 0; t < 90; ++t) {
+      r.tick(VX_ACT_BRAKE);
+      fastest = std::max(fastest, VxVec3Length(r.car->body.state.vel));
+    }
+    EXPECT_LT(fastest, 0.05f);
+    EXPECT_LT(std::hypot(r.car->body.state.pos[0] - x0, r.car->body.state.pos[1] - y0), 0.05f);
+  }
 }
 
 // Steering: pad value, setting and forward speed give the target angle.

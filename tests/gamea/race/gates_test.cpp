@@ -151,6 +151,22 @@ TEST_F(Gates, HumanLapTimesRecordsAndMessages) {
   EXPECT_FLOAT_EQ(D_80324300[0].best_total[4], 65.0f);  // the last lap left no rest
 }
 
+// The debug lines (HLV_LOG) give a gate's seconds, the last of its 20-byte
+// record, and the lap time stored for the lap.
+TEST_F(Gates, DebugLinesGiveTheGateSecondsAndTheLapTime) {
+  hlv_put_be32(hlv_ptr32_as<u8>(VX_TRACK_ADDR + VX_TRK_GATES + 20 * 1 + 16), std::bit_cast<u32>(2.5f));
+  VxVehicle* car = with_car(0);
+  car->lap_time = 20.345f;
+  setenv("HLV_LOG", "1", 1);
+  testing::internal::CaptureStderr();
+  lap(ent);
+  const std::string out = testing::internal::GetCapturedStderr();
+  unsetenv("HLV_LOG");
+  EXPECT_NE(out.find("moved ahead one gate, getting 2.500000 seconds\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("moved ahead one gate, getting 0.000000 seconds\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("veh->lapTimeFinal[0]=20.340000\n"), std::string::npos) << out;
+}
+
 TEST_F(Gates, SecondPlayersRecordsGoToPlayerRecordZero) {
   D_8026FF08 = 2;
   VxVehicle* car = with_car(1);

@@ -12,6 +12,7 @@
 #include "gameb/frontend/frontend.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/pod.h"
+#include "gameb/platform/trackload.h"
 #include "gameb/race/race.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
@@ -148,6 +149,10 @@ TEST(DataLift, StartUpLiftFillsTheGlobalsFromTheDevelopmentImage) {
     EXPECT_EQ(g_vxFlyStepDiv, 1000.0f);
     EXPECT_EQ(s_apfnAppState[2], &VxAppStateRun);
     EXPECT_EQ(s_apfnAppState[4], &VxAppStateSetMode);
+    // The race table's entries point at the name blocks of their reflection textures.
+    EXPECT_EQ(g_aVxRaceDiff[0].refl_a, &g_aVxReflNames[0]);
+    EXPECT_EQ(g_aVxRaceDiff[15].refl_b, &g_aVxReflNames[31]);
+    EXPECT_STREQ(g_aVxRaceDiff[0].refl_b->file[1], "refl0b.tex");
     remove_tree(dir);
   });
 }

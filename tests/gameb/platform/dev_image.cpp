@@ -119,8 +119,10 @@ std::vector<uint8_t> dev_image() {
   // Tracks: track files, reflection files, format, extension, messages, scale constants.
   char tracks[VX_TRACKS][VX_TRK_NAME] = {"track0.trk", "track1.trk", "track2.trk"};
   put(img, g_aVxTrackFile, tracks);
-  char reflnames[VX_TRACKS][2][2][VX_TRK_NAME] = {{{"refl0a.pal", "refl0a.tex"}, {"refl0b.pal", "refl0b.tex"}}};
-  put(img, g_aVxTrackRefl, reflnames);
+  // The reflection name blocks; the race table stays zero (the lift points
+  // entry t at blocks 2t and 2t + 1 whatever its pointer words hold).
+  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}}};
+  put(img, g_aVxReflNames, reflnames);
   char ss[8] = "%s%s", txl[8] = ".txl";
   put(img, g_szVxFmtSS, ss);
   put(img, s_VxTrackTexExt, txl);

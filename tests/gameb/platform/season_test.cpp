@@ -1,6 +1,7 @@
 // Season, auto-save, option-save and ghost files, and the race selection moves.
 #include "files_fixture.h"
 
+#include "app/lu_tick.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/files_lifted.h"
@@ -144,27 +145,39 @@ TEST_F(VxSeason, AFailedSeasonWriteKeepsThePreviousFile) {
   EXPECT_EQ(VxMenuSub100709A0(), 0);
 }
 
+// At 30 ticks a second (the desktop program) the lifted 30-tick magic, at 60
+// (the app) "RG60"; the rest of the layout is the same at both.
 TEST_F(VxSeason, GhostFileLayoutFollowsTheReaderRules) {
   g_vxTime5C24 = 0x01020304;
   g_vxTime5C20 = 0x0A0B0C0D;
   for (int i = 0; i < 16; ++i) g_aVxRaceBeginRec[i] = uint8_t(i + 1);
   g_vxReplayPlaceholderSize = 48;
   for (int i = 0; i < 48; ++i) g_aVxReplayPlaceholder[i] = uint8_t(0x80 + i);
-  ASSERT_EQ(VxGhostSave(), 1);
-  Bytes f = get(save / "ghosts_track03.vxg");
-  uint32_t L = word(f, 8);
-  EXPECT_EQ(L, 12u + 16 + 48);
-  ASSERT_EQ(f.size(), L + 164);
-  EXPECT_EQ(memcmp(f.data(), "RG30", 4), 0);
-  EXPECT_EQ(word(f, 4), 0u);  // the format word the reader accepts
-  uLong sum = adler32(1, &f[16], 8 + 16 + (L - 12 - 16));
-  EXPECT_EQ(word(f, 12), uint32_t(sum));
-  EXPECT_EQ(word(f, 16), g_vxTime5C24);
-  EXPECT_EQ(word(f, 20), g_vxTime5C20);
-  EXPECT_EQ(memcmp(&f[24], g_aVxRaceBeginRec, 16), 0);
-  EXPECT_EQ(memcmp(&f[40], g_aVxReplayPlaceholder, 48), 0);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(word(f, f.size() - 152 + 4 * i), uint32_t(11 + i));
-  EXPECT_EQ(memcmp(&f[f.size() - 128], g_aVxRaceCar[0].tail, 128), 0);
+  const uint32_t hz = s_tick_hz;
+  const struct {
+    uint32_t hz;
+    const char* magic;
+  } rates[] = {{60, "RG60"}, {30, "RG30"}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE(r.magic);
+    s_tick_hz = r.hz;
+    ASSERT_EQ(VxGhostSave(), 1);
+    Bytes f = get(save / "ghosts_track03.vxg");
+    uint32_t L = word(f, 8);
+    EXPECT_EQ(L, 12u + 16 + 48);
+    ASSERT_EQ(f.size(), L + 164);
+    EXPECT_EQ(memcmp(f.data(), r.magic, 4), 0);
+    EXPECT_EQ(word(f, 4), 0u);  // the format word the reader accepts
+    uLong sum = adler32(1, &f[16], 8 + 16 + (L - 12 - 16));
+    EXPECT_EQ(word(f, 12), uint32_t(sum));
+    EXPECT_EQ(word(f, 16), g_vxTime5C24);
+    EXPECT_EQ(word(f, 20), g_vxTime5C20);
+    EXPECT_EQ(memcmp(&f[24], g_aVxRaceBeginRec, 16), 0);
+    EXPECT_EQ(memcmp(&f[40], g_aVxReplayPlaceholder, 48), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(word(f, f.size() - 152 + 4 * i), uint32_t(11 + i));
+    EXPECT_EQ(memcmp(&f[f.size() - 128], g_aVxRaceCar[0].tail, 128), 0);
+  }
+  s_tick_hz = hz;
 }
 
 TEST_F(VxSeason, OptionSaves) {

@@ -37,13 +37,14 @@ class TrackLoad : public VxFolders {
     g_aVxCfgTrackDir[0] = 0;
     strcpy(g_aVxTrackFile[0], "track0.trk");
     memset(g_aVxTrackFile[1], 'n', VX_TRK_NAME);  // no terminator: cut at 32 bytes
-    for (int t = 0; t < 2; ++t)
-      for (int k = 0; k < 2; ++k) {
-        snprintf(g_aVxTrackRefl[t][k][0], VX_TRK_NAME, "r%d.pal", k);
-        snprintf(g_aVxTrackRefl[t][k][1], VX_TRK_NAME, "r%d.tex", k);
-        put(cd / g_aVxTrackRefl[t][k][0], Bytes(48, uint8_t(0x10 + k)));
-        put(cd / g_aVxTrackRefl[t][k][1], Bytes(2048, uint8_t(0x20 + k)));
-      }
+    // Name block k: files rk.pal and rk.tex; tracks 0 and 1 name blocks 0 and 1.
+    for (int k = 0; k < 4; ++k) {
+      snprintf(g_aVxReflNames[k].file[0], VX_TRK_NAME, "r%d.pal", k);
+      snprintf(g_aVxReflNames[k].file[1], VX_TRK_NAME, "r%d.tex", k);
+      put(cd / g_aVxReflNames[k].file[0], Bytes(48, uint8_t(0x10 + k)));
+      put(cd / g_aVxReflNames[k].file[1], Bytes(2048, uint8_t(0x20 + k)));
+    }
+    for (int t = 0; t < 2; ++t) g_aVxRaceDiff[t].refl_a = &g_aVxReflNames[0], g_aVxRaceDiff[t].refl_b = &g_aVxReflNames[1];
     DAT_10077524 = DAT_10077528 = 1.0f;
     DAT_100773a0 = 1.0f / 128;
     g_pVxVtxOut = g_pVxVtxOutBase;
@@ -94,6 +95,28 @@ TEST_F(TrackLoad, ConvertsTheFileOnceWithSharedListsAndVertices) {
   EXPECT_EQ(DAT_118ed210[0], 0x21);
   EXPECT_EQ(vx_blockdata_118ED1F0[31], 0x10);
   EXPECT_EQ(g_pVxCarPhysGrip, g_aVxCarPhysGripA);
+}
+
+// The reflection files are the ones the track's race-table entry names; a
+// texture without a name block is left blank.
+TEST_F(TrackLoad, ReflectionFilesComeThroughTheTracksRaceEntry) {
+  put_track("track0.trk", vxfile::track_file(1));
+  const struct {
+    int a, b;  // name blocks of the entry, -1 none
+    int pal_a, tex_a, pal_b, tex_b;
+  } cases[] = {{0, 1, 0x10, 0x20, 0x11, 0x21}, {3, 2, 0x13, 0x23, 0x12, 0x22}, {2, -1, 0x12, 0x22, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+    g_aVxRaceDiff[0].refl_a = &g_aVxReflNames[c.a];
+    g_aVxRaceDiff[0].refl_b = c.b >= 0 ? &g_aVxReflNames[c.b] : nullptr;
+    memset(DAT_118ed210, 0x77, 2048);
+    memset(DAT_118ee210, 0x77, 32);
+    VxTrackLoad(0);
+    EXPECT_EQ(vx_blockdata_118ED1F0[31], c.pal_a);
+    EXPECT_EQ(DAT_118eda10[2047], c.tex_a);
+    EXPECT_EQ(DAT_118ee210[0], c.pal_b);
+    EXPECT_EQ(DAT_118ed210[2047], c.tex_b);
+  }
 }
 
 TEST_F(TrackLoad, PhysicsTablesByTrack) {

@@ -98,6 +98,27 @@ TEST_F(Background, FillIsTheViewInFogColourLightenedDuringAFlash) {
   }
 }
 
+// With two views each view's fill covers its own rectangle; a section past
+// the frame's views falls back to view 0.
+TEST_F(Background, EachOfTwoViewsIsFilledInItsOwnRectangle) {
+  VxScreenView views[2] = {{0, 0, 320, 240, 0, {}}, {320, 0, 320, 240, 1, {}}};
+  g_vxRaceNEntrant = 2;
+  const int32_t mode = g_vxMode0AA8B4, section = g_VxEnvSection;
+  const struct {
+    int32_t modes, section, x;
+  } cases[] = {{2, 0, 0}, {2, 1, 320}, {1, 1, 0}, {2, 2, 0}};
+  for (const auto& c : cases) {
+    g_vxMode0AA8B4 = c.modes, g_VxEnvSection = c.section;
+    g_VxGfxPtr = g_list;
+    VxSceneSetupFrame(views);
+    std::vector<uint64_t> l;
+    for (const VxGbiCmd* p = g_list; p < g_VxGfxPtr; p++) l.push_back(uint64_t(p->w0) << 32 | p->w1);
+    const uint32_t x = uint32_t(c.x);
+    EXPECT_TRUE(has(l, 0xE1000000u | (x + 319) << 12 | 239u, x << 12)) << c.modes << " " << c.section;
+  }
+  g_vxMode0AA8B4 = mode, g_VxEnvSection = section;
+}
+
 TEST_F(Background, SuppressedViewGetsOnlyTheClipRatio) {
   g_aVxEntRecs[26] = 1;
   const std::vector<uint64_t> want = {0xBC00040400000001ull, 0xBC000C0400000001ull, 0xBC0014040000FFFFull,

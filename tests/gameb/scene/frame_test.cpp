@@ -10,6 +10,7 @@
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
 #include "gameb/platform/trackload.h"
 #include "gameb/race/collide.h"
@@ -17,9 +18,12 @@
 #include "gameb/race/track.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
+#include "gameb/scene/text.h"
 #include "tests/fixtures/gameb_track.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/hold_escape.h"
+#include "tests/gameb/platform/pe_fixture.h"
+#include "tests/gameb/platform/run.h"
 
 using namespace VX_NS;
 
@@ -41,6 +45,31 @@ bool has(uint32_t w0, uint32_t w1) {
   for (const VxGbiCmd& c : g_seen)
     if (c.w0 == w0 && c.w1 == w1) return true;
   return false;
+}
+
+// The texts the captured list draws, read back from their glyph downloads
+// (the development font gives characters '!' to 'V' cells 0 to 53), each
+// with the top of its first glyph.
+struct Drawn {
+  std::string text;
+  int32_t top;
+  bool operator==(const Drawn&) const = default;
+};
+std::vector<Drawn> drawn_texts() {
+  std::vector<Drawn> out;
+  for (const VxGbiCmd& c : g_seen) {
+    if (c.w0 == 0xBA001402u && c.w1 == 0x100000u) out.push_back({"", -1});  // a string's preamble
+    if (out.empty()) continue;
+    const uint8_t* p = c.w0 >> 24 == 0xDD ? static_cast<const uint8_t*>(vx_ptr32(c.w1)) : nullptr;
+    const uint8_t *large = g_aVxFontBlockLarge, *small = g_aVxFontBlockSmall;
+    if (p >= large && p < large + VX_FONT_CELLS * VX_FONT_CELL_LARGE)
+      out.back().text += char(33 + (p - large) / VX_FONT_CELL_LARGE);
+    else if (p >= small && p < small + VX_FONT_CELLS * VX_FONT_CELL_SMALL)
+      out.back().text += char(33 + (p - small) / VX_FONT_CELL_SMALL);
+    if (c.w0 >> 24 == 0xE3 && out.back().top < 0) out.back().top = int32_t(c.w1 & 0xFFF);
+  }
+  std::erase_if(out, [](const Drawn& d) { return d.text.empty(); });
+  return out;
 }
 
 class Frame : public ::testing::Test {
@@ -478,6 +507,81 @@ TEST_F(Snap, NoRainUnderACoveredNodeThroughTheFrameDraw) {
   weather(0);
   memset(&g_vxTrkHdr, 0, sizeof g_vxTrkHdr);
   VxCollRespReset();
+}
+
+// The pause page's sixth row (y0 + 100, y0 = 5/11 of the screen height)
+// offers the season strings in the season mode, the race strings otherwise.
+TEST_F(Snap, PauseRowOfTheSeasonModeUsesTheSeasonStrings) {
+  DevDisc disc;
+  PeBuilder pe;
+  for (int id = 245; id <= 264; ++id) {
+    const std::string s = "S" + std::to_string(id);
+    pe.strings[id] = std::u16string(s.begin(), s.end());
+  }
+  const Bytes lib = pe.build();
+  write_file(disc.dir + "/VXString.dll", lib.data(), lib.size());
+  VxStrResFree();
+  ASSERT_EQ(VxStrResLoad(), 1);
+  const struct {
+    int32_t mode, row;
+    const char* text;
+  } cases[] = {{0, 5, "S259"}, {0, 0, "S260"}, {1, 5, "S261"}, {1, 2, "S262"}, {2, 5, "S261"}, {6, 0, "S262"}};
+  const int32_t top = 480 * 5 / 11 + 100 - 15;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " row " << c.row);
+    g_vxRaceRules[3] = c.mode;
+    g_VxX06909B4 = 1, g_vxPauseRow = c.row;
+    tick(0), tick(0), tick(0);
+    ASSERT_EQ(VxSnapInterpDraw(1), 1);
+    std::vector<Drawn> row;
+    for (const Drawn& d : drawn_texts())
+      if (d.top == top) row.push_back(d);
+    EXPECT_EQ(row, (std::vector<Drawn>{{c.text, top}}));
+  }
+  g_VxX06909B4 = 0, g_vxPauseRow = 0, g_vxRaceRules[3] = 0;
+  VxStrResFree();
+}
+
+// Caption state 1 of a movie: the current record's title above its lines
+// (entry 1 not drawn, at most six lines, a backquoted line small), centred
+// on half the screen height, in white, once the caption has shown 0.5 s.
+TEST_F(Snap, MovieCaptionBlockOfTheCurrentRecord) {
+  VxCaptionRec& rec = g_vxRaceRules.caption[3];
+  const struct {
+    float time;
+    int32_t index, state, mode;
+    const char* title;
+    int32_t lines;
+    std::vector<Drawn> want;
+  } cases[] = {
+      {0.6f, 3, 1, 4, "TITLE", 3, {{"L0", 205}, {"SMALL", 229}, {"L2", 245}, {"TITLE", 189}}},
+      {0.6f, 3, 1, 4, "", 7, {{"L0", 170}, {"SMALL", 194}, {"L2", 210}, {"L3", 230}, {"L4", 250}, {"L5", 270}}},
+      {0.6f, 3, 1, 4, nullptr, 1, {{"L0", 220}}},
+      {0.5f, 3, 1, 4, "TITLE", 3, {}},
+      {0.6f, VX_CAPTIONS, 1, 4, "TITLE", 3, {}},
+      {0.6f, 3, 0, 4, "TITLE", 3, {}},
+      {0.6f, 3, 1, 2, "TITLE", 3, {}},
+  };
+  const char* lines[7] = {"L0", "`SMALL", "L2", "L3", "L4", "L5", "L6"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.title << " " << c.lines << " t " << c.time << " index " << c.index);
+    memset(&rec, 0, sizeof rec);
+    rec.text[0] = c.title;
+    rec.text[1] = "SKIP";
+    for (int32_t k = 0; k < c.lines; ++k) rec.text[2 + k] = lines[k];
+    g_vxRaceRules[3] = c.mode;
+    g_vxCaptionState = c.state, g_vxCaptionIndex = c.index, g_vxCaptionTime = c.time;
+    tick(0), tick(0), tick(0);
+    ASSERT_EQ(VxSnapInterpDraw(1), 1);
+    std::vector<Drawn> seen = drawn_texts();  // the record's texts only (a race mode draws its HUD)
+    std::erase_if(seen, [](const Drawn& d) { return d.text != "SKIP" && d.text != "TITLE" && d.text != "SMALL" && d.text[0] != 'L'; });
+    EXPECT_EQ(seen, c.want);  // an empty title draws no glyph
+    if (!c.want.empty()) {
+      EXPECT_TRUE(has(0xFA00FFFFu, 0xFFFFFFFFu) && has(0xFB000000u, 0xFFFFFFFFu)) << "white";
+    }
+  }
+  memset(&rec, 0, sizeof rec);
+  g_vxCaptionState = 0, g_vxCaptionIndex = 0, g_vxCaptionTime = 0.0f, g_vxRaceRules[3] = 0;
 }
 
 TEST_F(Snap, LaterSlotWinsATie) {
