@@ -54,9 +54,9 @@ void BM_KeyedBlit(benchmark::State& state) {
     VxUiSprBlit(dst, 0, 0, src, &all, 1);
     benchmark::DoNotOptimize(dst->pixels[VX_MENU_ART_W + 1]);
   }
-  state.counters["ns_per_pixel"] =
-      benchmark::Counter(double(state.iterations()) * VX_MENU_ART_W * VX_MENU_ART_H * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_pixel"] = benchmark::Counter(double(VX_MENU_ART_W) * VX_MENU_ART_H,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
   VxSurfFree(src);
   VxSurfFree(dst);
 }
