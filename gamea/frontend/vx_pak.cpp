@@ -257,8 +257,8 @@ void new_pak_panel(s32 y, s32 line0) {
 
 }  // namespace
 
-void vx_pak_rumble_swap_panel(s32 y0) {
-  vx_pak_panel(121, y0 + 72, 397, 160);
+void vx_pak_rumble_swap_panel(s32 panel_y, s32 y0) {
+  vx_pak_panel(121, panel_y, 397, 160);
   static const char* const kLines[3] = {"PLEASE REMOVE THE RUMBLE PAK", "AND INSERT THE CONTROLLER PAK",
                                         "INTO THE CONTROLLER.  PRESS"};
   const s32 ys[3] = {y0, y0 + 13, y0 + 26};
@@ -316,7 +316,7 @@ void error_panel(s32 kind) {
     const char* lines[2] = {"THE CONTROLLER PAK", "IS NONFUNCTIONAL!"};
     vx_pak_lines(102, two, lines, 2);
   } else if (e == VX_PAK_ERR_RUMBLE) {
-    vx_pak_rumble_swap_panel(104);
+    vx_pak_rumble_swap_panel(176, 104);
   } else {
     vx_pak_panel(175, 217, 290, 74);
     const char* lines[2] = {"CONTROLLER PAK ERROR", kUsa ? "HAS BEEN DETECTED." : "HAS BEEN DETECTED!"};

@@ -247,7 +247,7 @@ void error_panel(u8 k) {
     const char* lines[2] = {"THE CONTROLLER PAK", "IS NONFUNCTIONAL."};
     vx_pak_lines(102, two, lines, 2);
   } else if (e == VX_PAK_ERR_RUMBLE) {
-    vx_pak_rumble_swap_panel(103);
+    vx_pak_rumble_swap_panel(174, 103);
   } else if (e == VX_PAK_ERR_GHOST_BIG) {
     vx_pak_panel(117, 189, 406, 130);
     static const char* const kLines[4] = {"UNABLE TO SAVE GHOST CAR DATA.", "GHOST CAR DATA IS LARGER THAN",
