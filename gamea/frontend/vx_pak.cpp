@@ -122,7 +122,7 @@ s32 vx_pak_find(s32 port, const u8* name, u32* note) {
   s32 at = 0;
   s32 r = hlv_pak_find(handle, VX_NOTE_COMPANY, VX_NOTE_GAME, name, VxNoteExt, &at);
   if (r == VX_PAK_ERR_REPAIR) {
-    hlv_print("File system is corrupted, attempting repair...\n");
+    if (kUsa) hlv_print("File system is corrupted, attempting repair...\n");
     hlv_pak_check(handle);
     r = hlv_pak_find(handle, VX_NOTE_COMPANY, VX_NOTE_GAME, name, VxNoteExt, &at);
   }
