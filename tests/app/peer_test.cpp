@@ -110,7 +110,9 @@ TEST(PeerSync, ListeningCopyTakesItsPeerFromTheFirstReport) {
     const uint16_t port = plat_peersync_listen();
     ASSERT_NE(port, 0);
     EXPECT_EQ(plat_peersync_listen(), port);
-    RawSock peer, other;
+    RawSock peer, other, stranger(kStranger);
+    stranger.send(vxnet::peer_report('T', 5000), port);  // only 127.0.0.1 is heard
+    host_sleep_ms(20);
     peer.send(vxnet::peer_report('T', 5000), port);
     host_sleep_ms(20);
     plat_peersync(900);

@@ -487,6 +487,12 @@ TEST(NetTransport, MemberTakesSessionTrafficOnlyFromItsHost) {
     EXPECT_EQ(listed()[0].name, "session");
     host.send(Dgram(VX_DP_CLOSED, g), disc_port());
     EXPECT_TRUE(wait_for([] { return listed().size() == 1; }));
+    // Unlisted, the session stays open, and a stranger's word on it is dropped.
+    stranger.send(vxnet::announce(g, s), disc_port());
+    marker[0] = 0x4E;
+    host.send(vxnet::announce(marker, ms), disc_port());
+    EXPECT_TRUE(wait_for([] { return listed().size() == 2; }));
+    EXPECT_EQ(user0(), 9u);
     vx_net_close(nullptr);
   });
 }
