@@ -1,10 +1,35 @@
-// The race's player-pad calls in the desktop program, which has no app
-// layer: the pads of the human cars are game B's own input, no reset is ever
-// asked, and the input translates two cars in a two-player race.
+// The race step's app calls in the desktop program, which has no app layer:
+// no rumble, no pause page (the pause menu reads the input poll's word), no
+// split-screen pair, no handed second car and no shared progress (a table of
+// best times that starts empty each run). The human cars' pads are game B's
+// own input, no reset is ever asked, and the input translates two cars in a
+// two-player race.
 #include "app/vx_hooks.h"
 #include "gameb/race/car.h"
+#include "gameb/race/race.h"
 
 VX_NS_BEGIN
+
+void lu_rumble_lock(void) {}
+void lu_rumble_unlock(void) {}
+
+void lu_pause_note(uint32_t) {}
+uint32_t lu_pause_take(void) { return g_VxX18ABAD0; }
+int32_t lu_pause_active(void) { return 0; }
+void lu_pause_open(void) {}
+void lu_pause_step(uint32_t) {}
+// Resume, restart, effects, music, leave, quit.
+int32_t lu_pause_rows(void) { return 6; }
+
+void vx_split_save(int32_t) {}
+
+int32_t vx_race_car2(int32_t deflt) { return deflt; }
+void vx_race_setup2(int32_t*, int32_t*, int32_t*, int32_t*) {}
+
+LuVxTimes* lu_progress_times_vx(void) {
+  static LuVxTimes times;
+  return &times;
+}
 
 void vx_race_pads(void) {}
 int32_t vx_race_humans(void) { return g_vxRaceNEntrant >= 2 ? 2 : 1; }
