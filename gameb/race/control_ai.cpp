@@ -33,6 +33,10 @@ namespace {
 enum : uint32_t { kThrottle = 0x10000, kReverse = 0x20000, kBrake = 0x40000 };
 // Siblings one node end may list before the chain counts as ended.
 constexpr int32_t kSiblings = 16;
+// Entries one scan visits at most: node ends that branch into many siblings
+// at every depth end the scan here instead of multiplying its work.
+constexpr int32_t kScanEntries = 4096;
+int32_t s_scan_left;
 
 uint64_t node_bytes(const VxPathNode* n) { return 64 + (uint64_t(n->nSeg) + 1) * sizeof(VxPathEntry); }
 bool node_ok(const VxPathNode* n) { return n && vx_trk_holds(n, node_bytes(n)); }
@@ -381,6 +385,8 @@ int32_t VxAiScanCorridor(VxCar* car, int32_t depth, int32_t entry, const VxPathN
   }
   if (!node_ok(node) || depth > VX_SCAN_DEPTH || (node->flags & VX_PATH_SHORTCUT)) return 0;
   if (entry < 0 || entry > node->nSeg) return 0;
+  if (depth == 0) s_scan_left = kScanEntries;
+  if (--s_scan_left < 0) return 0;
   const VxPathEntry& en = node->entry[entry];
   store_points(depth, en);
   int32_t found = 0;
