@@ -36,19 +36,7 @@ using namespace VX_NS;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 enum : int32_t { kUp = 0xC8, kLeft = 0xCB, kRight = 0xCD, kDown = 0xD0 };
-
-// n centre points of a ring of radius r round (cx, cy), counter-clockwise
-// from the bottom: a car at the first point faces +x along the path.
-std::vector<std::array<float, 3>> ring(float cx, float cy, float r, int n) {
-  std::vector<std::array<float, 3>> c;
-  for (int i = 0; i < n; ++i) {
-    const float a = -kPi / 2 + 2 * kPi * float(i) / float(n);
-    c.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 0.0f});
-  }
-  return c;
-}
 
 float heading(const VxCar& c) { return std::atan2(c.mat[1], c.mat[0]); }
 
@@ -61,7 +49,7 @@ struct Control : testing::Test {
   void start(uint32_t hz, int n, bool ai) {
     run.setup(hz, n, 1000, 700, 1.2f, ai);
     vx_test_control_tuning();
-    run.track.loop_path(ring(1000, 1000, 300, 64), 12, 4);
+    run.track.loop_path(VxTrackFixture::ring(1000, 1000, 300, 64), 12, 4);
     run.track.install();
     g_vxRaceRules[3] = 1;
     g_vxRaceBeginDifficulty = 0;
@@ -93,23 +81,12 @@ struct Control : testing::Test {
     g_vxRaceNEntrant = 1;
     VxGameStepSet(VxRaceStep);
   }
-  // What the driver step does before a car's control: the velocity copy, the
-  // lap counted at the line (the gate code's part) and the place on the path.
-  static void locate(VxCar& c) {
-    VxVec3Copy(c.velCopy, c.body.state.vel);
-    const VxPathHeader* path = VxTrackPath();
-    if (path && c.pathDist >= path->length * float(c.pathLap + 1)) ++c.pathLap;
-    VxCarTickGridCell(&c);
-  }
+  static void locate(VxCar& c) { VxCarRun::locate(c); }
   // One race tick: the input, then every car's control function.
   void tick(int n = 1) {
     for (int k = 0; k < n; ++k) {
       VxPadTranslateAll();
-      for (int i = 0; i < run.cars; ++i) {
-        locate(car(i));
-        car(i).control(&car(i));
-      }
-      ++s_ticks;
+      run.control_tick();
     }
   }
   int node_index(const VxCar& c) const {
@@ -335,7 +312,7 @@ struct Corridor : Control {
         VxPathEntry p{};
         p.left[0] = p.centre[0] = p.right[0] = x;
         p.left[1] = y + 10, p.centre[1] = y, p.right[1] = y - 10;
-        p.dist = 1000 - 20.0f * float(k + e);
+        p.dist = 200 - 20.0f * float(k + e);
         n.entries.push_back(p);
       }
       n.next = k + 1 < 10 ? k + 1 : -1;
@@ -399,6 +376,8 @@ TEST_F(Corridor, LinksAndDistancesThatNeverEndAWalkStillReturn) {
     run.track.install();
     VxEntSetPos(&car(), 105, 1000, 1.2f);
     VxEntSetVel(&car(), 20, 0, 0);
+    car().pathNode = nullptr;
+    car().pathDist = 0;
     locate(car());
     ASSERT_NE(car().pathNode, nullptr);
     VxCtlAi(&car());
