@@ -14,6 +14,13 @@ VX_NS_BEGIN
 void plat_app_frame(void);
 void plat_script_files(void);
 void plat_peersync(int64_t now_us);
+// Starts the second copy of the program as the network peer of a script's
+// first "peer" line: the script's path, the line's argument (the peer's
+// script, beside this one) and this copy's shots folder.
+void plat_script_peer(const char* script, const char* arg, const char* shots);
+// The app's race and menus hand-off, run first by the frame hook in the
+// app's build.
+void plat_race_frame(void);
 // 1 and game B's cursor position in game pixels when its cursor object exists, else 0.
 int32_t plat_game_cursor(int32_t* x, int32_t* y);
 
