@@ -7,7 +7,6 @@ VX_NS_BEGIN
 
 void plat_app_frame(void) { VX_PLACEHOLDER(); }
 void plat_script_files(void) { VX_PLACEHOLDER(); }
-void plat_peersync(int64_t) { VX_PLACEHOLDER(); }
 int32_t plat_game_cursor(int32_t*, int32_t*) { VX_PLACEHOLDER(); return 0; }
 
 int32_t g_plat_tracing;
