@@ -130,7 +130,9 @@ const gamea_pak_note* note_named(const std::vector<gamea_pak_note>& notes, const
   return nullptr;
 }
 
-TEST(VxSavesRun, ATimeAttackThenTheGhostAndTheSeasonSavedOnThePakAlikeTwice) {
+// One story, so that the long first run is played no more than the two
+// times its repeat needs.
+TEST(VxSavesRun, SavedAfterATimeAttackAlikeTwiceLoadedBackAfterARestartAndSetAsideWhenDamaged) {
   saves_run a, b;
   const run_result one = a.run(kSaveScript), two = b.run(kSaveScript);
   ASSERT_TRUE(one.r.exited(0)) << one.r.out;
@@ -160,31 +162,25 @@ TEST(VxSavesRun, ATimeAttackThenTheGhostAndTheSeasonSavedOnThePakAlikeTwice) {
 
   EXPECT_TRUE(one.trace == two.trace) << "the two runs' traces differ";
   EXPECT_TRUE(bytes_of(b.pak) == file) << "the two runs' pak files differ";
-}
 
-TEST(VxSavesRun, AfterARestartTheSavesLoadBackAndADamagedPakFileIsSetAside) {
-  saves_run s;
-  const run_result saved = s.run(kSaveScript);
-  ASSERT_TRUE(saved.r.exited(0)) << saved.r.out;
-  const std::vector<u8> file = bytes_of(s.pak);
-  ASSERT_EQ(file.size(), 15436u);
-  const long length = ghost_length(saved.r.out);
-  ASSERT_GT(length, 8) << saved.r.out;
+  // Started again on the first run's file.
+  saves_run& s = a;
+  const long length = ghost_length(one.r.out);
 
   // The season: the championship starts from the screen, no panel between.
-  const run_result season = s.run(kLoadSeason);
-  ASSERT_TRUE(season.r.exited(0)) << season.r.out;
-  std::string printed = texts(season.trace, 340);
-  EXPECT_TRUE(in_order(printed, {"%ryDATA LOAD/SAVE", "%ryFirst Season", "This Season:"})) << printed;
-  EXPECT_EQ(printed.find("SAVED DATA NOT FOUND"), std::string::npos) << printed;
+  const run_result loaded = s.run(kLoadSeason);
+  ASSERT_TRUE(loaded.r.exited(0)) << loaded.r.out;
+  std::string shown = texts(loaded.trace, 340);
+  EXPECT_TRUE(in_order(shown, {"%ryDATA LOAD/SAVE", "%ryFirst Season", "This Season:"})) << shown;
+  EXPECT_EQ(shown.find("SAVED DATA NOT FOUND"), std::string::npos) << shown;
 
   // The ghost: time attack on the ghost's course, which plays it back whole.
-  const run_result ghost = s.run(kLoadGhost);
-  ASSERT_TRUE(ghost.r.exited(0)) << ghost.r.out;
-  printed = texts(ghost.trace, 340);
-  EXPECT_TRUE(in_order(printed, {"%ryTRACK SELECT", "%ryRing", "%ryCar Select"})) << printed;
-  EXPECT_TRUE(has(ghost.r.out, "Loading track 2 ")) << ghost.r.out;
-  EXPECT_TRUE(has(ghost.r.out, "TRACK=2\nPLAYLIMIT=" + std::to_string(length) + "\n")) << ghost.r.out;
+  const run_result replay = s.run(kLoadGhost);
+  ASSERT_TRUE(replay.r.exited(0)) << replay.r.out;
+  shown = texts(replay.trace, 340);
+  EXPECT_TRUE(in_order(shown, {"%ryTRACK SELECT", "%ryRing", "%ryCar Select"})) << shown;
+  EXPECT_TRUE(has(replay.r.out, "Loading track 2 ")) << replay.r.out;
+  EXPECT_TRUE(has(replay.r.out, "TRACK=2\nPLAYLIMIT=" + std::to_string(length) + "\n")) << replay.r.out;
   EXPECT_TRUE(bytes_of(s.pak) == file) << "loads leave the file as it was";
 
   // The magic damaged: the file is kept aside as it was, the season is not
@@ -197,12 +193,11 @@ TEST(VxSavesRun, AfterARestartTheSavesLoadBackAndADamagedPakFileIsSetAside) {
   EXPECT_TRUE(has(bad.r.out, "hlv: " + s.pak + " is damaged (no pak magic); kept as " + s.pak + ".bad\n"))
       << bad.r.out;
   EXPECT_TRUE(bytes_of(s.pak + ".bad") == damaged);
-  printed = texts(bad.trace, 340);
-  EXPECT_TRUE(in_order(printed, {"SAVED DATA NOT FOUND", "IN CONTROLLER PAK.", "%ywSEASON DATA", "%ywSAVED OK!"}))
-      << printed;
+  shown = texts(bad.trace, 340);
+  EXPECT_TRUE(in_order(shown, {"SAVED DATA NOT FOUND", "IN CONTROLLER PAK.", "%ywSEASON DATA", "%ywSAVED OK!"}))
+      << shown;
   const std::vector<u8> fresh = bytes_of(s.pak);
   EXPECT_EQ(fresh.size(), 556u);
-  std::vector<gamea_pak_note> notes;
   ASSERT_TRUE(gamea_pak_parse(fresh, &notes));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_TRUE(note_named(notes, VxSeasonNoteName));
