@@ -25,12 +25,11 @@ void plat_peersync_end(void);
 // One datagram heard from the other copy: 1 when it counted ('T' or 'X', 9
 // bytes, from 127.0.0.1 and, once the peer is known, from its address).
 int32_t plat_peersync_heard(const void* data, int32_t size, const host_addr* from);
-// The test rig's peer start, for the first "peer" line of a script: the
-// script's path, the line's argument (the peer's script, beside this one)
-// and this copy's shots folder. Starts a second copy of the program as a
-// network peer in lockstep on the virtual clock, and stops it at exit; a copy
-// that is itself a peer (VX_PEER) starts none.
-void plat_script_peer(const char* script, const char* arg, const char* shots);
+// The test rig's peer start, for the first "peer" line of script: starts a
+// second copy of the program running the script arg beside it, as a network
+// peer in lockstep on the virtual clock, and stops it at exit. 1 when started;
+// a copy that is itself a peer (VX_PEER) starts none.
+int32_t plat_peer_start(const char* script, const char* arg, const char* shots);
 // 1 and game B's cursor position in game pixels when its cursor object exists, else 0.
 int32_t plat_game_cursor(int32_t* x, int32_t* y);
 

@@ -23,8 +23,8 @@ void stop_peer() {
 
 }  // namespace
 
-void plat_script_peer(const char* script, const char* arg, const char* shots) {
-  if (getenv("VX_PEER") || s_peer_pid) return;
+int32_t plat_peer_start(const char* script, const char* arg, const char* shots) {
+  if (getenv("VX_PEER") || s_peer_pid) return 0;
   if (!arg) arg = "";
   std::string dir = script ? script : "";
   dir.erase(dir.find_last_of('/') + 1);  // up to and including the last '/'; empty without one
@@ -58,7 +58,9 @@ void plat_script_peer(const char* script, const char* arg, const char* shots) {
   plat_vclock_imports(1);
   s_peer_pid = host_spawn_self(list.data(), (save + "/peer.log").c_str());
   fprintf(stderr, "script: peer %s %s\n", arg, s_peer_pid ? "started" : "could not start");
-  if (s_peer_pid) atexit(stop_peer);
+  if (!s_peer_pid) return 0;
+  atexit(stop_peer);
+  return 1;
 }
 
 VX_NS_END

@@ -233,7 +233,9 @@ TEST(Lockstep, TwoCopiesRunTheSameVirtualTimes) {
                      first_copy_dir = dir;
                      atexit(note_exit);  // runs after the peer is stopped
                      setenv("LOCKSTEP_CHILD", "1", 1);
-                     plat_script_peer((dir + "/scripts/pair.vxs").c_str(), "peer.vxs", (dir + "/shots").c_str());
+                     ASSERT_EQ(plat_peer_start((dir + "/scripts/pair.vxs").c_str(), "peer.vxs",
+                                               (dir + "/shots").c_str()),
+                               1);
                      uint64_t t1 = 0;
                      const uint64_t h = run_frames(0, &t1);
                      const std::string out = std::to_string(h) + " " + std::to_string(host_ticks_ns() - t1) + " " +
