@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/vx_rig.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/net/net.h"
@@ -82,7 +83,9 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       vx_placeholder_reset();
       std::vector<int32_t> states;
       for (int i = 0; i < 6; ++i) {
+        const uint64_t hooks = g_vxRig.calls;
         EXPECT_EQ(VxAppFrame(), 1);
+        EXPECT_EQ(g_vxRig.calls, hooks + 1) << "each frame runs the app's hook";
         states.push_back(g_nAppState);
       }
       EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2, 2, 2}));
@@ -94,9 +97,8 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
       std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"plat_app_frame", "Ctl71FC0_fn", "VxSub100770C0",
-                                 "VxSfxBankLoad", "VxCtlNameInit", "plat_app_frame", "VxSndBankFree",
-                                 "plat_app_frame", "VxGlRaceStart", "plat_app_frame", "plat_app_frame"}));
+      EXPECT_TRUE(in_order(got, {"Ctl71FC0_fn", "VxSub100770C0", "VxSfxBankLoad", "VxCtlNameInit",
+                                 "VxSndBankFree", "VxGlRaceStart"}));
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_EQ(vx_placeholder_count("VxCdTrackPlay"), c.music);
       EXPECT_EQ(vx_placeholder_count("VxUiVolumeApply"), c.music);
@@ -150,7 +152,7 @@ TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
     vx_os_post(nullptr, WM_QUIT, 0, 0);
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
-    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 0);
+    EXPECT_EQ(g_vxRig.calls, 0u);
     EXPECT_NE(g_vxOwner5BC72C, nullptr);
   });
 }
@@ -161,7 +163,7 @@ TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
     lift_dev_image();  // the run state returns 0 on its first frame
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
-    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 5);
+    EXPECT_EQ(g_vxRig.calls, 5u);
     EXPECT_EQ(g_nAppState, 2);
     EXPECT_EQ(g_vxAppFrames, 1u);
   });
@@ -181,7 +183,7 @@ TEST(MainLoop, MinimisedWindowRunsNoFrameAndWaitsForMessages) {
     vx_placeholder_reset();
     EXPECT_EQ(VxMainLoopRun(), 0);
     later.join();
-    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 0);
+    EXPECT_EQ(g_vxRig.calls, 0u);
     EXPECT_EQ(g_vxAppMinimised, 1);
     EXPECT_EQ(g_vxAppActState, 1);
   });
