@@ -21,6 +21,7 @@
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pak.h"
 #include "gamea/engine/vx_cardraw.h"
+#include "gamea/engine/vx_fatal.h"
 #include "gamea/frontend/vx_carselect.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/frontend/vx_menu.h"
@@ -245,6 +246,27 @@ TEST(VxPaintShop, ExitLeavesAtOnceWithoutChangesAndAsksAfterThem) {
     }
     EXPECT_TRUE(has(r.out, "ends in main\n") || has(r.out, "ends in title\n")) << r.out;
   }
+}
+
+TEST(VxPaintShop, ACarWhoseDecalsDoNotFitGetsNoPaintShopAndNoTransfer) {
+  hlv_romdata_image img = gamea_paint_image();
+  std::vector<u8> car = gamea_paint_car();
+  car[kPaintEntries + 36 * 3 + 13] = 40;  // slot 3 40 texels wide
+  img.packed(kPaintCarRom, car);
+  child_run r = front_run(img, "", [] {
+    front_pak(gamea_pak_file({}));
+    enter();
+    front_note("ends in %s: %s", mode(), static_cast<const char*>(D_8028A88C[0]));
+    u8 finished = 0;
+    s32 err = 0;
+    for (s32 k = 0; k < 3 && !err; ++k) front_frame([&] { err = VxDecalPakTransfer(CAR_SLOT0, 0, 9, 1, &finished); });
+    front_note("transfer error %d finished %d busy %d", err, finished, D_8028DCBC);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "ends in title: ERROR: decal width not a multiple of 16\n") ||
+              has(r.out, "ends in main: ERROR: decal width not a multiple of 16\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "transfer error 99999 finished 0 busy 0\n")) << r.out;
 }
 
 // ---- the transfer ----
