@@ -8,16 +8,28 @@
 #include <cstdint>
 
 #include "gameb/platform/vx_ns.h"
+#include "host/host.h"
 
 VX_NS_BEGIN
 
 void plat_app_frame(void);
 void plat_script_files(void);
+// Peer sync: keeps the virtual clocks of two copies within 20 ms of each
+// other over UDP on this machine. plat_peersync takes the virtual time in
+// microseconds whenever it advances; the first copy listens (the port, 0
+// when it cannot) before it starts the second, which reports to the port in
+// VX_PEERSYNC; plat_peersync_end tells the other copy that this one ends.
 void plat_peersync(int64_t now_us);
-// Starts the second copy of the program as the network peer of a script's
-// first "peer" line: the script's path, the line's argument (the peer's
-// script, beside this one) and this copy's shots folder.
-void plat_script_peer(const char* script, const char* arg, const char* shots);
+uint16_t plat_peersync_listen(void);
+void plat_peersync_end(void);
+// One datagram heard from the other copy: 1 when it counted ('T' or 'X', 9
+// bytes, from 127.0.0.1 and, once the peer is known, from its address).
+int32_t plat_peersync_heard(const void* data, int32_t size, const host_addr* from);
+// The test rig's peer start, for the first "peer" line of script: starts a
+// second copy of the program running the script arg beside it, as a network
+// peer in lockstep on the virtual clock, and stops it at exit. 1 when started;
+// a copy that is itself a peer (VX_PEER) starts none.
+int32_t plat_peer_start(const char* script, const char* arg, const char* shots);
 // The app's race and menus hand-off, run first by the frame hook in the
 // app's build.
 void plat_race_frame(void);

@@ -5,8 +5,6 @@
 
 VX_NS_BEGIN
 
-void plat_peersync(int64_t) { VX_PLACEHOLDER(); }
-void plat_script_peer(const char*, const char*, const char*) { VX_PLACEHOLDER(); }
 void plat_race_frame(void) { VX_PLACEHOLDER(); }
 
 void lu_pads_race(void) { VX_PLACEHOLDER(); }

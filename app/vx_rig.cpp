@@ -64,7 +64,7 @@ void set_up() {
   for (int32_t i = 0; i < r.prog.count; ++i) {
     const VxScriptCmd& c = r.prog.cmd[i];
     if (strcmp(c.name, "peer") == 0 && c.nargs >= 1) {
-      plat_script_peer(r.script, c.args[0], r.shots);
+      plat_peer_start(r.script, c.args[0], r.shots);
       break;
     }
   }

@@ -116,6 +116,9 @@ int host_set_aside(const char* path, char* out, int size);
 
 // ---- UDP ------------------------------------------------------------------
 host_udp host_udp_open(uint16_t port, uint32_t group);
+// A socket bound to 127.0.0.1 and the port (0 = chosen by the system): only
+// programs on this machine reach it.
+host_udp host_udp_open_loopback(uint16_t port);
 uint16_t host_udp_port(host_udp s);
 int host_udp_send(host_udp s, const host_addr* to, const void* buf, int len);
 // Waits up to ms for one datagram (0 polls once, negative waits without limit).

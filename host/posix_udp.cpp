@@ -74,6 +74,17 @@ extern "C" host_udp host_udp_open(uint16_t port, uint32_t group) {
   return r;
 }
 
+extern "C" host_udp host_udp_open_loopback(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return nullptr;
+  sockaddr_in sa = to_sockaddr(host_addr{INADDR_LOOPBACK, port});
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) { close(fd); return nullptr; }
+  auto* r = static_cast<host_udp_rec*>(calloc(1, sizeof(host_udp_rec)));
+  if (!r) { close(fd); return nullptr; }
+  r->fd = fd;
+  return r;
+}
+
 extern "C" uint16_t host_udp_port(host_udp s) {
   if (!s) return 0;
   sockaddr_in sa;

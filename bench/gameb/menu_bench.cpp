@@ -54,8 +54,9 @@ void BM_KeyedBlit(benchmark::State& state) {
     VxUiSprBlit(dst, 0, 0, src, &all, 1);
     benchmark::DoNotOptimize(dst->pixels[VX_MENU_ART_W + 1]);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * VX_MENU_ART_W * VX_MENU_ART_H);
-  state.SetLabel("items are pixels");
+  state.counters["s_per_pixel"] = benchmark::Counter(double(VX_MENU_ART_W) * VX_MENU_ART_H,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
   VxSurfFree(src);
   VxSurfFree(dst);
 }

@@ -122,7 +122,7 @@ s32 vx_pak_find(s32 port, const u8* name, u32* note) {
   s32 at = 0;
   s32 r = hlv_pak_find(handle, VX_NOTE_COMPANY, VX_NOTE_GAME, name, VxNoteExt, &at);
   if (r == VX_PAK_ERR_REPAIR) {
-    hlv_print("File system is corrupted, attempting repair...\n");
+    if (kUsa) hlv_print("File system is corrupted, attempting repair...\n");
     hlv_pak_check(handle);
     r = hlv_pak_find(handle, VX_NOTE_COMPANY, VX_NOTE_GAME, name, VxNoteExt, &at);
   }
@@ -257,8 +257,8 @@ void new_pak_panel(s32 y, s32 line0) {
 
 }  // namespace
 
-void vx_pak_rumble_swap_panel(s32 y0) {
-  vx_pak_panel(121, y0 + 72, 397, 160);
+void vx_pak_rumble_swap_panel(s32 panel_y, s32 y0) {
+  vx_pak_panel(121, panel_y, 397, 160);
   static const char* const kLines[3] = {"PLEASE REMOVE THE RUMBLE PAK", "AND INSERT THE CONTROLLER PAK",
                                         "INTO THE CONTROLLER.  PRESS"};
   const s32 ys[3] = {y0, y0 + 13, y0 + 26};
@@ -316,7 +316,7 @@ void error_panel(s32 kind) {
     const char* lines[2] = {"THE CONTROLLER PAK", "IS NONFUNCTIONAL!"};
     vx_pak_lines(102, two, lines, 2);
   } else if (e == VX_PAK_ERR_RUMBLE) {
-    vx_pak_rumble_swap_panel(104);
+    vx_pak_rumble_swap_panel(176, 104);
   } else {
     vx_pak_panel(175, 217, 290, 74);
     const char* lines[2] = {"CONTROLLER PAK ERROR", kUsa ? "HAS BEEN DETECTED." : "HAS BEEN DETECTED!"};

@@ -154,8 +154,8 @@ void vx_pak_lines(s32 x, const s32* ys, const char* const* lines, s32 n);
 s32 VxRumbleInsertPrompt(s32 any_pad);
 s32 VxRumbleInitAll();
 
-// The rumble-pak swap panel of an error 9999, its first line at y0.
-void vx_pak_rumble_swap_panel(s32 y0);
+// The rumble-pak swap panel of an error 9999 at panel_y, its first line at y0.
+void vx_pak_rumble_swap_panel(s32 panel_y, s32 y0);
 // Black frames, the screen-flush flag held meanwhile.
 void vx_black_frames(s32 n);
 // The start of a menu screen's frame: the clocks and fade stepped, the view

@@ -247,7 +247,7 @@ void error_panel(u8 k) {
     const char* lines[2] = {"THE CONTROLLER PAK", "IS NONFUNCTIONAL."};
     vx_pak_lines(102, two, lines, 2);
   } else if (e == VX_PAK_ERR_RUMBLE) {
-    vx_pak_rumble_swap_panel(103);
+    vx_pak_rumble_swap_panel(174, 103);
   } else if (e == VX_PAK_ERR_GHOST_BIG) {
     vx_pak_panel(117, 189, 406, 130);
     static const char* const kLines[4] = {"UNABLE TO SAVE GHOST CAR DATA.", "GHOST CAR DATA IS LARGER THAN",
@@ -377,21 +377,24 @@ u8 eeprom_step(u8 k, u8* buf) {
 }
 
 // The erase: a block built from default records is written first; the
-// records and the shared progress are reset only when it was.
+// cars, their records and the shared progress are reset only when it was.
 u8 erase_step(u8* buf) {
   D_802724FC = 0;
   if (!hlv_eeprom_probe(&D_80272D48)) {
     D_802724F0 = VX_PAK_ERR_NONE;
     return S_ERROR;
   }
-  VxPlayerRecord kept[2] = {D_80324300[0], D_80324300[1]};
+  static VxVehicle s_cars[2];
+  static VxPlayerRecord s_records[2];
+  std::memcpy(s_cars, D_8031B760, sizeof s_cars);
+  std::memcpy(s_records, D_80324300, sizeof s_records);
   VxCarReset(&D_8031B760[0]);
   VxCarReset(&D_8031B760[1]);
   vx_eep_fill(buf);
   vx_eep_seal(buf);
   if (hlv_eeprom_long_write(&D_80272D48, 0, buf, VX_EEP_SIZE) != 0) {
-    D_80324300[0] = kept[0];
-    D_80324300[1] = kept[1];
+    std::memcpy(D_8031B760, s_cars, sizeof s_cars);
+    std::memcpy(D_80324300, s_records, sizeof s_records);
     D_802724F0 = VX_PAK_ERR_NO_NOTE;
     return S_ERROR;
   }

@@ -413,8 +413,9 @@ int32_t VxUiFrame_10048180(VxUiCtl* c) { return UiPage::Frame(c); }
 
 int32_t UiPage::Frame(VxUiCtl* c) {
   if (c->flags & VX_CTL_DISABLED) {
-    // Counted for the focus cursor, which moves on past it, then only drawn.
-    c->vtbl->Hit(c);
+    // Counted for the focus cursor, which moves on past it, then only drawn;
+    // the page frame has counted a self-drawing control already.
+    if (!(c->flags & VX_CTL_SELFDRAW)) c->vtbl->Hit(c);
     return c->vtbl->Draw(c), 1;
   }
   if (c->vtbl->CheckOther(c)) return c->vtbl->Draw(c), 1;

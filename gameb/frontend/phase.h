@@ -70,6 +70,7 @@ struct VxUiPageVtbl {
   void (*Delete)(VxUiPage* self, int32_t flag);  // 0
   int32_t (*Frame)(VxUiPage* self);              // 1
 };
+static_assert(offsetof(VxUiPageVtbl, Frame) == 1 * sizeof(void*), "page slots");
 
 struct VxUiCtlVtbl {
   void (*Delete)(VxUiCtl* self, int32_t flag);                                          // 0

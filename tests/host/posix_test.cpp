@@ -202,6 +202,26 @@ TEST(HostUdp, LoopbackCutAndTimeout) {
   host_udp_close(b);
 }
 
+TEST(HostUdp, LoopbackBoundSocketTakesOnly127001) {
+  host_udp lo = host_udp_open_loopback(0);
+  host_udp a = host_udp_open(0, 0);
+  ASSERT_NE(lo, nullptr);
+  ASSERT_NE(a, nullptr);
+  uint16_t port = host_udp_port(lo);
+  ASSERT_NE(port, 0);
+  host_addr other{0x7F000002u, port};  // another address of this machine
+  EXPECT_EQ(host_udp_send(a, &other, "no", 2), 2);
+  host_addr to = kLoop(port);
+  EXPECT_EQ(host_udp_send(a, &to, "yes", 3), 3);
+  char buf[8] = {};
+  EXPECT_EQ(host_udp_recv(lo, nullptr, buf, sizeof buf, 1000), 3);
+  EXPECT_EQ(std::string(buf), "yes");
+  EXPECT_EQ(host_udp_recv(lo, nullptr, buf, sizeof buf, 50), -1);
+  EXPECT_EQ(host_udp_open_loopback(port), nullptr);  // the port is taken
+  host_udp_close(lo);
+  host_udp_close(a);
+}
+
 TEST(HostUdp, BadArguments) {
   char buf[4];
   host_addr to = kLoop(9);

@@ -48,12 +48,24 @@ void patch(hlv_romdata_image& img, const u8* p, size_t n) {
 using namespace HLV_NS;
 
 
+namespace {
+
+// The default file, built once in the process that forks the boots.
+hlv_romdata_image& default_image() {
+  static hlv_romdata_image img;
+  return img;
+}
+
+}  // namespace
+
+extern "C" void HLV_ENTRY(fuzz_boot_prepare)() { default_image(); }
+
 // Byte 0: bits 1 and 2 the layout of the rest, bit 3 the app's entry (bit 0
 // chose the build). Layout 0: the bytes over the data segment from its start;
 // 1: the bytes repeated over the whole data segment, as a file of random
 // bytes; 2 and 3: patches.
 extern "C" void HLV_ENTRY(fuzz_boot)(const uint8_t* data, size_t size) {
-  static hlv_romdata_image img;
+  hlv_romdata_image& img = default_image();
   const u8 mode = size ? data[0] : 0;
   const u8* rest = data + (size ? 1 : 0);
   const size_t n = size ? size - 1 : 0;
@@ -68,6 +80,7 @@ extern "C" void HLV_ENTRY(fuzz_boot)(const uint8_t* data, size_t size) {
   img.install();
   setenv("HLV_CHECK", "1", 1);
   g_hlv = {};
+  g_hlv.headless = 1;  // nothing looks at the pictures: no renderer is opened
   g_hlv.frames = RETRACES;
   hlv_app = (mode >> 3) & 1;
   hlv_addr_init();

@@ -20,6 +20,8 @@
 
 extern "C" void hlv_fuzz_boot(const uint8_t* data, size_t size);
 extern "C" void hlvp_fuzz_boot(const uint8_t* data, size_t size);
+extern "C" void hlv_fuzz_boot_prepare();
+extern "C" void hlvp_fuzz_boot_prepare();
 
 namespace {
 
@@ -62,6 +64,8 @@ bool write_all(int fd, const void* p, size_t n) {
 // the answer is the child's wait status, the length of its output and the
 // output. It ends when the fuzzer closes its end.
 [[noreturn]] void helper(int in, int out) {
+  hlv_fuzz_boot_prepare();  // each child starts from a copy of the default files
+  hlvp_fuzz_boot_prepare();
   for (;;) {
     uint32_t n;
     if (!read_all(in, &n, 4)) _exit(0);

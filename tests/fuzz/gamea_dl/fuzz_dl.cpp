@@ -1,6 +1,7 @@
 // Display lists from game data: any bytes, placed well inside the console
-// image or against its end, must run to an end without reading past it,
-// whether the frame is drawn directly or recorded and placed for a wide
+// image or against its end (the rest of the image holding end commands),
+// must run to an end without reading past it, whether the frame is drawn
+// directly or recorded and placed for a wide
 // screen; the trace fingerprint's walk must end too.
 #include "gamea/console/hlv_addr.h"
 #include "gamea/console/hlv_entry.h"
@@ -15,11 +16,22 @@
 
 using namespace HLV_NS;
 
+namespace {
+
+// Memory around the input holds end commands, so that a call or branch into
+// it ends at once instead of walking empty memory to the command caps.
+void fill_with_ends(u32 at, u32 n) {
+  for (u32 i = at; i < at + n; ++i) hlv_rdram[i] = (i & 7) == 0 ? 0xB8 : 0;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const bool once = [] {
     setenv("HLV_WINDOW", "1920x1080", 1);  // a wide view: app frames are recorded and placed
     s_tween_on = 0;
+    fill_with_ends(0, HLV_RDRAM_SIZE);
     return true;
   }();
   (void)once;
@@ -37,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame_end();
     s_frame_open = 0;
   }
-  memset(hlv_rdram + at, 0, n);
+  fill_with_ends(at, n);
   return 0;
 }

@@ -63,10 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t text_len = std::min(rest / 2, size_t(512));
   std::vector<char> text(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(p) + text_len);
   text.push_back(0);
+  // Only the glyph bytes past the offset table change from input to input:
+  // the last input's are cleared, not the whole cartridge.
   std::vector<u8>& r = rom();
-  std::fill(r.begin(), r.end(), 0);
+  static size_t s_last = 0;
   const size_t off = VX_JP_ROM - HLV_CART_BASE;
-  memcpy(r.data() + off, p + text_len, std::min(rest - text_len, r.size() - off));
+  memset(r.data() + off, 0, s_last);
+  s_last = std::min(rest - text_len, r.size() - off);
+  memcpy(r.data() + off, p + text_len, s_last);
 
   hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS);
   D_80272D40 = D_80272D44 = 0;

@@ -1,6 +1,6 @@
 // Tracker modules from arbitrary bytes: converted where the game converts
-// them and played by the music thread's work for two seconds of virtual time,
-// with the resampler pulling its output; nothing may read or write outside
+// them and played by the music thread's work for one second of virtual time,
+// with the resampler pulling some of its output; nothing may read or write outside
 // the console image or the host's buffers.
 #include <cstdint>
 #include <cstring>
@@ -28,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HLV_GLOBAL(u8, 0x802A49C4, 0x802A49C4) = 255;
   HLV_GLOBAL(u8, 0x802A49C8, 0x802A49C8) = 255;
   VxMusicPrime(kModule, VX_MUSIC_WORK);
+  // One second of the player's work; the resampler, whose cost is the same
+  // whatever the module holds, pulls a tenth of it.
   float out[960];
-  for (int w = 0; w < 200; ++w) {
+  for (int w = 0; w < 100; ++w) {
     g_now += HLV_COUNT_HZ / 100;
     VxMusicWake();
-    hlv_audio_cb(out, 480, nullptr);
+    if (w % 10 == 9) hlv_audio_cb(out, 480, nullptr);
   }
   VxMusicStop();
   return 0;

@@ -165,10 +165,12 @@ TEST(VxLoadSaveScreen, EraseAsksFirstAndResetsOnlyWhenTheBlockWasWritten) {
       const std::string path = eeprom_path();
       front_eeprom(path, {});
       if (full && symlink("/dev/full", (path + ".tmp").c_str()) != 0) front_note("no full disk");
+      D_8031B760[0].kind = 5;
+      D_8031B760[0].keep_model = 1;
       front_printed([] { screen(0, 460); });
       const bytes b = front_bytes(path);
-      front_note("records %d %d unlock %x file %zu", D_80324300[0].year, D_80324300[1].year,
-                 D_80324300[0].car_unlock, b.size());
+      front_note("records %d %d unlock %x file %zu car %d %d", D_80324300[0].year, D_80324300[1].year,
+                 D_80324300[0].car_unlock, b.size(), D_8031B760[0].kind, D_8031B760[0].keep_model);
       unlink((path + ".tmp").c_str());
     });
     ASSERT_TRUE(r.exited(0)) << r.out;
@@ -178,10 +180,10 @@ TEST(VxLoadSaveScreen, EraseAsksFirstAndResetsOnlyWhenTheBlockWasWritten) {
         << r.out;
     if (full) {
       EXPECT_TRUE(has(r.out, "ERROR WRITING TO THE\nGAME PAK SAVE AREA.\n")) << r.out;
-      EXPECT_TRUE(has(r.out, "records 20 21 unlock 102 file 0\n")) << r.out;
+      EXPECT_TRUE(has(r.out, "records 20 21 unlock 102 file 0 car 5 1\n")) << r.out;
     } else {
       EXPECT_TRUE(has(r.out, "%ywDONE!\n")) << r.out;
-      EXPECT_TRUE(has(r.out, "records 0 0 unlock 102 file 512\n")) << r.out;
+      EXPECT_TRUE(has(r.out, "records 0 0 unlock 102 file 512 car 0 0\n")) << r.out;
     }
   }
 }

@@ -70,6 +70,56 @@ TEST(MenuFocus, APageWithoutFocusRowsClampsToZeroOrKeepsMinusOne) {
   EXPECT_EQ(VxGlNavCur5BC4, -1);
 }
 
+// A disabled self-drawing row is counted once for the focus cursor: the
+// page frame moves the cursor past it and the control frame only draws it.
+TEST(MenuFocus, ADisabledSelfDrawnRowCountsOnce) {
+  VxPhase* s = vx_phase_new();
+  VxUiPage* page = vx_page_new(s);
+  s->pages[0] = s->cur_page = page;
+  s->page_count = 1;
+  VxUiCtl* c[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    c[i] = vx_ctl_new();
+    c[i]->vtbl->Init(c[i], s, VX_CTL_ON | (i == 1 ? VX_CTL_SELFDRAW | VX_CTL_DISABLED : 0u), 2, 5, 0, -1, 0.0f,
+                     float(40 * i));
+    c[i]->hit_left = c[i]->hit_right = c[i]->hit_top = c[i]->hit_bottom = -100;
+    vx_page_add(page, c[i]);
+  }
+  int32_t* keep = VxGlNavThis5DD8;
+  VxGlNavThis5DD8 = nullptr;  // no pointer: the cursor alone decides
+  VxGlNavCur5BC4 = 1;
+  VxGlNavStepAB7C = 1;
+  EXPECT_EQ(page->vtbl->Frame(page), 1);
+  EXPECT_EQ(VxGlNavCur5BC4, 2);
+  EXPECT_TRUE(c[2]->flags & VX_CTL_HOVER);
+  EXPECT_FALSE(c[3]->flags & VX_CTL_HOVER);
+  EXPECT_EQ(g_wAA2870, 4) << "one ordinal per focus-counted control";
+  VxGlNavThis5DD8 = keep;
+  s->vtbl->ReleasePages(s);
+  s->vtbl->Delete(s, 1);
+}
+
+// Left and right press pointer buttons 0 and 1 in their frame, which
+// activates the focused row; the button is released the frame after, where
+// the navigation action's edge rises, without a second activation.
+TEST(MenuActivation, LeftAndRightReleaseTheirButtonTheFrameAfter) {
+  for (int32_t b : {0, 1}) {
+    started();
+    const int32_t key = b == 0 ? VX_DIK_LEFT : VX_DIK_RIGHT;
+    frame({key});
+    EXPECT_EQ(screen().actions[kRow0], 1) << b;
+    EXPECT_EQ(VxGlNavStepAB7C, b == 0 ? -1 : 1);
+    EXPECT_EQ(g_aVxNavEdge[b], 0);
+    frame();
+    EXPECT_EQ(g_aVxNavEdge[b], 1) << b;
+    EXPECT_EQ(g_aVxNavEdge[1 - b], 0) << b;
+    EXPECT_EQ(screen().actions[kRow0], 1) << "no second activation: " << b;
+    frame();
+    EXPECT_EQ(g_aVxNavEdge[b], 0) << b;
+    EXPECT_EQ(VxGlNavCur5BC4, 0) << "left and right leave the cursor";
+  }
+}
+
 TEST(MenuActivation, ReturnActivatesWithItsSoundFirstButNotInChatMode) {
   started();
   vx_placeholder_reset();

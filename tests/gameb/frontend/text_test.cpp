@@ -119,6 +119,42 @@ TEST(TextList, DeleteMovesBlobsWithTheirRowsAndStaysInsideTheCount) {
   EXPECT_EQ(t.l->count, 2);
 }
 
+// Painting and stepping a full list scrolled to its end touch no row past
+// 99: the blobs that follow the rows keep their data (a stray row write
+// would land on them).
+TEST(TextList, AFullListScrolledToItsEndStaysInsideItsRows) {
+  List t;
+  for (int32_t i = 0; i < 100; ++i) t.add("ROW");
+  EXPECT_EQ(t.l->vtbl->SetBlob(t.l, "b0", 3, 0), 1);
+  EXPECT_EQ(t.l->vtbl->SetBlob(t.l, "b1", 3, 1), 1);
+  t.l->first = 98;
+  t.l->visible = 5;
+  int32_t at[2] = {t.r.left + 2, t.r.top + 2};
+  int32_t* keep = VxGlNavThis5DD8;
+  VxGlNavThis5DD8 = at;
+  t.l->vtbl->Paint(t.l, 99);
+  int32_t row = -1;
+  t.l->vtbl->ScrollStep(t.l, &row);
+  EXPECT_EQ(t.l->vtbl->FrameUpdate(t.l), -1);
+  VxGlNavThis5DD8 = keep;
+  EXPECT_EQ(t.l->rows[99].style, 1);
+  EXPECT_EQ(t.l->rows[98].style, 2) << "the row under the pointer";
+  EXPECT_STREQ(static_cast<const char*>(t.l->blobs[0].data), "b0");
+  EXPECT_STREQ(static_cast<const char*>(t.l->blobs[1].data), "b1");
+  EXPECT_EQ(t.l->blobs[2].data, nullptr);
+}
+
+// Character codes past the glyph tables are skipped by both fonts' draws.
+TEST(TextBox, DrawsSkipCodesPastTheGlyphTables) {
+  glyphs();
+  VxTextBox b;
+  VxTextBoxInit(&b);
+  vx_text_set(&b, "A\x80\xC8\xFF{|}~\x7F" "B");
+  EXPECT_EQ(b.vtbl->Draw(&b), 1);
+  EXPECT_EQ(b.vtbl->DrawB(&b), 1);
+  EXPECT_EQ(b.vtbl->DrawAt(&b, 5, 5), 1);
+}
+
 TEST(TextList, ThumbStepsAndTheHighlightStayInsideTheList) {
   for (int32_t rows : {1, 2, 5}) {
     List t;

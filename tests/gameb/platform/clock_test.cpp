@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
 
-#include "gameb/platform/placeholder.h"
 #include "gameb/platform/window.h"
 #include "tests/gameb/platform/fresh.h"
 
@@ -70,6 +71,31 @@ TEST(VirtualClock, FractionalTicksAndSleepsAdvanceTheMarkedThread) {
 TEST(VirtualClock, FramesAlternate33333And33334Microseconds) {
   in_fresh_process({{"VX_VCLOCK", "1"}, {"VX_VCLOCK_IMPORTS", "1"}}, [] {
     plat_mark_main_thread();
+    // Every change of virtual time is handed to the peer sync: the first
+    // frame is reported to the copy named in VX_PEERSYNC, here a socket that
+    // answers with the other copy's end so that nothing waits.
+    host_udp peer = host_udp_open(0, 0);
+    ASSERT_NE(peer, nullptr);
+    setenv("VX_PEERSYNC", std::to_string(host_udp_port(peer)).c_str(), 1);
+    uint8_t report[16] = {};
+    int got = -1;
+    std::thread answer([&] {
+      host_addr from{};
+      got = host_udp_recv(peer, &from, report, sizeof report, 5000);
+      const uint8_t bye[9] = {'X'};
+      if (got > 0) host_udp_send(peer, &from, bye, sizeof bye);
+    });
+    int64_t before = perf_unmarked();
+    plat_vclock_frame();
+    answer.join();
+    ASSERT_EQ(got, 9);
+    int64_t us = 0;
+    memcpy(&us, report + 1, 8);
+    EXPECT_EQ(report[0], 'T');
+    EXPECT_EQ(us + 1000000, perf_unmarked());
+    EXPECT_EQ(perf_unmarked() - before, 33333);
+    host_udp_close(peer);
+
     int64_t start = perf_unmarked();
     int64_t prev = start;
     int long_frames = 0;
@@ -82,10 +108,6 @@ TEST(VirtualClock, FramesAlternate33333And33334Microseconds) {
     }
     EXPECT_EQ(prev - start, 1000000);
     EXPECT_EQ(long_frames, 10);
-    // Every change of virtual time is handed to the peer sync.
-    vx_placeholder_reset();
-    plat_vclock_frame();
-    EXPECT_EQ(vx_placeholder_count("plat_peersync"), 1);
   });
 }
 
