@@ -30,6 +30,9 @@ int32_t plat_peersync_heard(const void* data, int32_t size, const host_addr* fro
 // peer in lockstep on the virtual clock, and stops it at exit. 1 when started;
 // a copy that is itself a peer (VX_PEER) starts none.
 int32_t plat_peer_start(const char* script, const char* arg, const char* shots);
+// The app's race and menus hand-off, run first by the frame hook in the
+// app's build.
+void plat_race_frame(void);
 // 1 and game B's cursor position in game pixels when its cursor object exists, else 0.
 int32_t plat_game_cursor(int32_t* x, int32_t* y);
 
@@ -100,5 +103,9 @@ struct LuVxTimes {
   float lap[12];
 };
 LuVxTimes* lu_progress_times_vx(void);
+// The hand-off's calls of game B's menus: the app's front end handed the
+// menus to game B (nonzero), and a season just saved.
+int32_t vx_menus_own(void);
+void lu_vx_season_saved(void);
 
 VX_NS_END

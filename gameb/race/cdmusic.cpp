@@ -7,7 +7,6 @@
 #include "gameb/platform/runtime.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
-#include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/scene/fade.h"
 
 VX_NS_BEGIN
@@ -269,7 +268,5 @@ int32_t VxCdVolumeSet(int32_t level) {
 }
 
 int32_t VxGetGlobal_1C788(void) { return g_vxCdEvent; }
-
-int32_t VxCdVolumeApplyCfg(void) { return VxCdVolumeSet(VxCfgMusicLevel()); }
 
 VX_NS_END

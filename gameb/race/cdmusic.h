@@ -57,8 +57,6 @@ int32_t VxCdTrackResume(void);
 int32_t VxCdVolumeSet(int32_t level);
 int32_t VxCdVolumeScale(int32_t level);
 int32_t VxCdEnableApply(int32_t on);
-// The configuration's music level (through the volume table) to the volume.
-int32_t VxCdVolumeApplyCfg(void);
 // The MCI mode's replay of the range current..last (FUN_10002830, race.h,
 // is the same routine).
 void VxCdMciReplay(void);

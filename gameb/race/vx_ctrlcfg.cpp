@@ -1,6 +1,6 @@
 // The control configuration: the record's defaults and copy, binding codes,
 // assignment and conflicts, the names of bound controls, the controls
-// screen's capture poll and the volume levels.
+// screen's capture poll.
 #include "gameb/race/vx_ctrlcfg.h"
 
 #include <cstdio>
@@ -26,8 +26,6 @@ VxBindRow g_vxBindAAAD4[VX_BIND_ROWS];
 int32_t g_aVxBindConflict[VX_BIND_ROWS];
 int32_t g_vxSel5B98;
 int32_t g_vxBindCaptured, g_vxBindWaitRelease, g_vxBindLastCode, g_vxBindConflicts;
-uint32_t g_aVxMusicVolume[10];
-uint32_t g_aVxSfxVolume[10];
 
 namespace {
 int32_t table_index(int32_t t) { return t >= 0 && t <= 3 ? t : 0; }
@@ -266,9 +264,5 @@ int32_t VxCtlBindingToItem(VxUiCtl* item) {
   Vx85ItemApply(item, 0);
   return 1;
 }
-
-int32_t vx_cfg_volume_index(int32_t raw) { return raw < 0 ? 0 : raw > 9 ? 9 : raw; }
-int32_t VxCfgMusicLevel(void) { return int32_t(g_aVxMusicVolume[vx_cfg_volume_index(g_VxCtrlCfg.music_volume)] & 0xFF); }
-int32_t VxCfgSfxLevel(void) { return int32_t(g_aVxSfxVolume[vx_cfg_volume_index(g_VxCtrlCfg.effects_volume)] & 0xFF); }
 
 VX_NS_END

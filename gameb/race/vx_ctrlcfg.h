@@ -1,8 +1,7 @@
 // The control configuration's bindings: what a binding code names, the copy
 // of a record, assignment of a captured control, conflict marking among the
 // controls screen's rows, the display names of bound controls, the capture
-// poll of the controls screen and the two volume levels. The record itself
-// is in race.h.
+// poll of the controls screen. The record itself is in race.h.
 #pragma once
 
 #include <cstdint>
@@ -79,14 +78,5 @@ int32_t VxCfgFindConflicts(int32_t t);
 // The controls screen's capture poll and its item text; both return 1.
 int32_t VxCtrlBindPoll_10039990(VxUiCtl* ctl);
 int32_t VxCtlBindingToItem(VxUiCtl* item);
-
-// The music and effects volume tables (lifted; the level is the first byte
-// of each 4-byte entry) and the levels the configuration's indexes pick.
-// An index from the cfg file outside 0..9 picks the nearest end.
-extern uint32_t g_aVxMusicVolume[10];
-extern uint32_t g_aVxSfxVolume[10];
-int32_t vx_cfg_volume_index(int32_t raw);
-int32_t VxCfgMusicLevel(void);
-int32_t VxCfgSfxLevel(void);
 
 VX_NS_END

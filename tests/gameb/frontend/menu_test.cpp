@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "gameb/frontend/callbacks.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/model.h"
 #include "gameb/frontend/nav.h"
+#include "gameb/frontend/openers.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
@@ -26,18 +29,6 @@ void started() {
   open();
   frame();
   frame();
-}
-
-std::vector<std::string> calls() {
-  std::vector<std::string> v;
-  for (int i = 0; i < vx_placeholder_calls(); ++i) v.push_back(vx_placeholder_at(i));
-  return v;
-}
-
-int32_t index_of(const std::vector<std::string>& v, const char* name) {
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i] == name) return int32_t(i);
-  return -1;
 }
 
 bool hovered(int32_t control) { return screen().ctl[control]->flags & VX_CTL_HOVER; }
@@ -151,14 +142,18 @@ TEST(MenuActivation, AScreenChangeEndsTheFrameAfterTheSound) {
 
 TEST(MenuActivation, TheEffectsRowSoundsAfterItsAction) {
   started();
+  // The action applies the volumes (the effects level is set), then the
+  // sound plays once.
   screen().ctl[kRow0]->action = VxOptCycleSfxVolume;
+  for (int32_t i = 0; i < VX_VOLUME_STEPS; ++i) g_aVxSfxVolume[i] = uint32_t(10 * i);
+  g_VxCtrlCfg.effects_volume = 3;
+  g_vxSfxLevel = -1;
+  g_track = 0;
   vx_placeholder_reset();
   frame({VX_DIK_RETURN});
-  const std::vector<std::string> got = calls();
-  const int32_t act = index_of(got, "VxOptCycleSfxVolume"), sound = index_of(got, "VxSfxBankPlay");
-  ASSERT_GE(act, 0);
-  EXPECT_GT(sound, act);
+  EXPECT_EQ(g_vxSfxLevel, 10 * g_VxCtrlCfg.effects_volume);
   EXPECT_EQ(vx_placeholder_count("VxSfxBankPlay"), 1);
+  EXPECT_EQ(g_track, 1);
 }
 
 TEST(MenuPointer, AHotRectangleHidesTheCursorsRow) {
@@ -323,8 +318,9 @@ TEST(MenuActivate, ASeasonApplyThatTearsDownReturnsUntouched) {
     memcpy(g_a220B20 + 4, &c.season, sizeof c.season);
     vx_placeholder_reset();
     EXPECT_EQ(VxPhaseActivate(screen().root), c.result) << c.season;
-    EXPECT_EQ(vx_placeholder_count("CtlF340_fn"), c.result) << c.season;
-    EXPECT_EQ(vx_placeholder_count("VxMenuAutoSaveName"), c.result) << c.season;
+    // The standings screen opens (its builder is a placeholder).
+    EXPECT_EQ(vx_placeholder_count("VxUiStandingsEnter"), c.result) << c.season;
+    EXPECT_EQ(g_5C8C != nullptr && g_vxPAA29B8 == g_5C8C, c.result == 1) << c.season;
     EXPECT_EQ(g_vxSeasonRunning, c.result) << c.season;
     EXPECT_EQ(g_2908 != nullptr, c.result == 1) << "the teardown freed the root: " << c.season;
   }

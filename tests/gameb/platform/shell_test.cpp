@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/vx_rig.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/nav.h"
 #include "gameb/frontend/phase.h"
@@ -87,7 +88,9 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       vx_placeholder_reset();
       std::vector<int32_t> states;
       for (int i = 0; i < 6; ++i) {
+        const uint64_t hooks = g_vxRig.calls;
         EXPECT_EQ(VxAppFrame(), 1);
+        EXPECT_EQ(g_vxRig.calls, hooks + 1) << "each frame runs the app's hook";
         states.push_back(g_nAppState);
       }
       EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2, 2, 2}));
@@ -99,8 +102,7 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
       std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"plat_app_frame", "VxSfxBankLoad", "plat_app_frame", "VxSndBankFree",
-                                 "plat_app_frame", "VxGlRaceStart", "plat_app_frame", "plat_app_frame"}));
+      EXPECT_TRUE(in_order(got, {"VxSfxBankLoad", "VxSndBankFree", "VxGlRaceStart"}));
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_NE(g_pVxAA2E80, nullptr) << "the input devices opened";
       EXPECT_EQ(g_vxMouseReacquire, 1);
@@ -108,7 +110,6 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(g_vxCdUses, c.music);  // the music started on track 2
       EXPECT_EQ(g_vxCdStarted, c.music);
       EXPECT_EQ(g_vxCdTrack, c.music ? 2 : 0);
-      EXPECT_EQ(vx_placeholder_count("VxUiVolumeApply"), c.music);
       EXPECT_EQ(vx_placeholder_count("VxSndDevOpen"), c.sfx);
       g_vxAppContinue = 0;
       EXPECT_EQ(VxAppFrame(), 0);
@@ -148,7 +149,11 @@ TEST(Shell, MenusWithoutAScreenRebuildIt) {
     vx_placeholder_reset();
     EXPECT_EQ(VxAppFrame(), 1);
     EXPECT_EQ(g_nAppState, 4);
-    EXPECT_TRUE(in_order(calls(), {"VxSfxBankLoad", "VxUiBootPreLoopGate"}));
+    // The gate made a root, which the same frame activated and built.
+    EXPECT_TRUE(in_order(calls(), {"VxSfxBankLoad", "VxLoadingScreenInit"}));
+    ASSERT_NE(g_2908, nullptr);
+    EXPECT_EQ(g_vxPAA29B8, g_2908);
+    EXPECT_TRUE(VxPhaseBuilt(g_2908));
   });
 }
 
@@ -159,7 +164,7 @@ TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
     vx_os_post(nullptr, WM_QUIT, 0, 0);
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
-    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 0);
+    EXPECT_EQ(g_vxRig.calls, 0u);
     EXPECT_NE(g_vxOwner5BC72C, nullptr);
   });
 }
@@ -170,7 +175,7 @@ TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
     lift_dev_image();  // the run state returns 0 on its first frame
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
-    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 5);
+    EXPECT_EQ(g_vxRig.calls, 5u);
     EXPECT_EQ(g_nAppState, 2);
     EXPECT_EQ(g_vxAppFrames, 1u);
   });
@@ -190,7 +195,7 @@ TEST(MainLoop, MinimisedWindowRunsNoFrameAndWaitsForMessages) {
     vx_placeholder_reset();
     EXPECT_EQ(VxMainLoopRun(), 0);
     later.join();
-    EXPECT_EQ(vx_placeholder_count("plat_app_frame"), 0);
+    EXPECT_EQ(g_vxRig.calls, 0u);
     EXPECT_EQ(g_vxAppMinimised, 1);
     EXPECT_EQ(g_vxAppActState, 1);
   });

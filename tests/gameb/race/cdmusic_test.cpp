@@ -14,7 +14,8 @@
 #include "gameb/platform/config.h"
 #include "gameb/platform/runtime.h"
 #include "gameb/platform/window.h"
-#include "gameb/race/vx_ctrlcfg.h"
+#include "gameb/frontend/model.h"
+#include "gameb/race/race.h"
 
 using namespace VX_NS;
 
@@ -142,15 +143,19 @@ TEST_F(Music, LibraryChannelClampsAndWraps) {
   EXPECT_FLOAT_EQ(vx_music_volume(), 0.0f);
   VxCdVolumeSet(51);
   EXPECT_FLOAT_EQ(vx_music_volume(), 0.2f);
-  // The configuration's music index from the file: 42 is the last entry.
+  // The configuration's music index from the file: 42 is the last entry,
+  // the level the first byte of its 4-byte entry.
   for (int32_t i = 0; i < 10; ++i) g_aVxMusicVolume[i] = uint32_t(i * 20);
   g_aVxMusicVolume[9] = 0xFFFFFF00u | 255u;
   g_VxCtrlCfg.music_volume = 42;
-  EXPECT_EQ(VxCdVolumeApplyCfg(), 1);
+  VxUiVolumeApply();
   EXPECT_FLOAT_EQ(vx_music_volume(), 1.0f);
   g_VxCtrlCfg.music_volume = 3;
-  VxCdVolumeApplyCfg();
+  VxUiVolumeApply();
   EXPECT_NEAR(vx_music_volume(), 60.0f / 255.0f, 1e-4f);
+  g_VxCtrlCfg.music_volume = -7;
+  VxUiVolumeApply();
+  EXPECT_FLOAT_EQ(vx_music_volume(), 0.0f);
   // Stop and the device's removal.
   EXPECT_EQ(VxCdStop(), 1);
   EXPECT_EQ(plat_cd_current(), 0);
@@ -219,11 +224,11 @@ TEST_F(Music, ModeZeroDoesNothing) {
   DAT_1007b074 = 0;
   std::vector<int32_t> got;
   for (int32_t (*fn)(void) : {VxCdTrackGet, VxCdTrackPrev, VxCdTrackNext, VxCdTrackNextWrap, VxCdTrackRandom,
-                              VxCdPause, VxCdResume, VxCdStop, VxCdStopRelease, VxCdVolumeApplyCfg})
+                              VxCdPause, VxCdResume, VxCdStop, VxCdStopRelease})
     got.push_back(fn());
   got.push_back(VxCdTrackPlay(3));
   got.push_back(VxCdVolumeSet(0));
-  EXPECT_EQ(got, std::vector<int32_t>(12, 1));
+  EXPECT_EQ(got, std::vector<int32_t>(11, 1));
   EXPECT_EQ(plat_cd_current(), 7);
   EXPECT_EQ(g_vxCdTrack, 7);
   EXPECT_EQ(g_vxCdUses, 1);

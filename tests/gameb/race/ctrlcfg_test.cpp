@@ -1,7 +1,6 @@
 // The control configuration: conflicts among the assignable rows,
 // assignment and its alternates, the record copy, the capture poll of the
-// controls screen for each kind, the names of bound controls and the volume
-// levels of raw cfg indexes.
+// controls screen for each kind and the names of bound controls.
 #include "gameb/race/vx_ctrlcfg.h"
 
 #include <gtest/gtest.h>
@@ -144,21 +143,6 @@ TEST(CtrlCfg, BindingCodesAndNameCodes) {
     EXPECT_EQ(VxFn10069C30(0, c.code), c.name0) << std::hex << c.code;
     EXPECT_EQ(VxFn10069C30(2, c.code), c.name1) << std::hex << c.code;
     EXPECT_EQ(VxFn10069BC0(c.code), c.code & 0xFF00);
-  }
-}
-
-TEST(CtrlCfg, VolumeLevelsOfRawIndexes) {
-  for (int32_t i = 0; i < 10; ++i) {
-    g_aVxMusicVolume[i] = 0xAB00u + uint32_t(i * 25);
-    g_aVxSfxVolume[i] = uint32_t(250 - i);
-  }
-  struct Case {
-    int32_t raw, index;
-  };
-  for (Case c : {Case{0, 0}, Case{9, 9}, Case{4, 4}, Case{42, 9}, Case{-3, 0}, Case{INT32_MIN, 0}}) {
-    g_VxCtrlCfg.music_volume = g_VxCtrlCfg.effects_volume = c.raw;
-    EXPECT_EQ(VxCfgMusicLevel(), c.index * 25) << c.raw;
-    EXPECT_EQ(VxCfgSfxLevel(), 250 - c.index) << c.raw;
   }
 }
 

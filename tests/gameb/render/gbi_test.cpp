@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/vx_rig.h"
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/timing.h"
@@ -569,8 +570,9 @@ TEST_F(Gbi, FramePresentDrawsTheNotesSwapsAndTimes) {
   VxTexInit();
   static uint8_t texels[16];
   VxTexQueuePush(DAT_10697a4c, texels);
+  g_vxTextNow.count = 0;
   VxFramePresent(b.list());
-  EXPECT_EQ(vx_placeholder_count("plat_text_emit"), 1) << "the notes were drawn";
+  EXPECT_EQ(g_vxTextNow.count, 1) << "the notes were drawn";
   EXPECT_EQ(g_vx18AA098, 1) << "the present ran the queued re-upload";
   ASSERT_FALSE(calls().empty());
   EXPECT_EQ(calls().back().kind, GlideCall::Flip);
