@@ -1,7 +1,9 @@
 // The paint shop screen frame by frame in check mode on the paint fixture:
 // clicks given as script presses at the cursor the body places, undo, double
 // clicks, the clear, mirror and flip menus, the exit prompt, and the decal
-// transfer on a pak file (questions, progress, errors, the rumble pak).
+// transfer on a pak file (questions, progress, errors, the rumble pak); and a
+// whole run from the main menu that paints, saves and exits, twice alike,
+// whose pak file car select then loads.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,11 +21,13 @@
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pak.h"
 #include "gamea/engine/vx_cardraw.h"
+#include "gamea/engine/vx_fatal.h"
 #include "gamea/frontend/vx_carselect.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_paint.h"
 #include "gamea/race/vx_records.h"
+#include "tests/fixtures/gamea_model.h"
 #include "tests/fixtures/gamea_paint.h"
 #include "tests/fixtures/gamea_pak_decal.h"
 #include "tests/gamea/frontend/front_harness.h"
@@ -244,6 +248,27 @@ TEST(VxPaintShop, ExitLeavesAtOnceWithoutChangesAndAsksAfterThem) {
   }
 }
 
+TEST(VxPaintShop, ACarWhoseDecalsDoNotFitGetsNoPaintShopAndNoTransfer) {
+  hlv_romdata_image img = gamea_paint_image();
+  std::vector<u8> car = gamea_paint_car();
+  car[kPaintEntries + 36 * 3 + 13] = 40;  // slot 3 40 texels wide
+  img.packed(kPaintCarRom, car);
+  child_run r = front_run(img, "", [] {
+    front_pak(gamea_pak_file({}));
+    enter();
+    front_note("ends in %s: %s", mode(), static_cast<const char*>(D_8028A88C[0]));
+    u8 finished = 0;
+    s32 err = 0;
+    for (s32 k = 0; k < 3 && !err; ++k) front_frame([&] { err = VxDecalPakTransfer(CAR_SLOT0, 0, 9, 1, &finished); });
+    front_note("transfer error %d finished %d busy %d", err, finished, D_8028DCBC);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "ends in title: ERROR: decal width not a multiple of 16\n") ||
+              has(r.out, "ends in main: ERROR: decal width not a multiple of 16\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "transfer error 99999 finished 0 busy 0\n")) << r.out;
+}
+
 // ---- the transfer ----
 
 std::vector<size_t> note_sizes() {
@@ -391,6 +416,124 @@ TEST(VxPaintShopPak, ARumblePakGivenUpEndsWithoutAnErrorInThePaintShop) {
   ASSERT_TRUE(r.exited(0)) << r.out;
   EXPECT_TRUE(has(r.out, "PLEASE REMOVE THE RUMBLE PAK\n")) << r.out;
   EXPECT_TRUE(has(r.out, "given up: error 0 tool 2 busy 0\n")) << r.out;
+}
+
+}  // namespace
+}  // namespace HLV_NS
+
+// ---- a whole paint, save and load ----
+
+namespace HLV_NS {
+namespace {
+
+u64 fnv(const std::vector<u8>& b) {
+  u64 h = 1469598103934665603ull;
+  for (u8 c : b) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// Main menu, Paint Shop, car select, the paint shop: fill slot 2, a line on
+// slot 0 mirrored to slot 1, save, exit. The pak file is copied to keep.
+child_run paint_and_save(const std::string& trace, const std::string& keep) {
+  return front_run(gamea_paint_image(), "pak\n", [keep] {
+    const std::string pak = front_pak(gamea_pak_file({}));
+    D_80324300[0] = VxPlayerRecord{};
+    D_80324300[0].car_unlock = 0x0001;
+    D_8031B760[0].player = hlv_addr32(&D_80324300[0]);
+    D_8026FF08 = 1;
+    D_80271FA8 = 0;
+    VxModeSet(VxMainMenu);
+    paint_frames(40);
+    for (s32 k = 0; k < 4; ++k) {
+      paint_press("DR");
+      paint_frames(20);  // the carousel's slide
+    }
+    paint_press("A");
+    for (s32 f = 0; f < 60 && !VxModeIs(VxCarSelect); ++f) front_frame(VxModeRun);
+    paint_frames(20);
+    for (s32 k = 0; k < 4 && VxModeIs(VxCarSelect); ++k) {
+      paint_press("A");
+      paint_frames(10);
+    }
+    for (s32 f = 0; f < 60 && !(VxModeIs(VxPaintShopScreen) && D_8028DC80); ++f) front_frame(VxModeRun);
+    paint_frames(10);
+    front_note("in %s slot %d tool %d colour %d", mode(), D_8028DB68, D_8028DB60, D_8028DB58);
+    click_texel(10, 20);
+    click_thumb(0);
+    paint_frames(20);
+    click_button(VX_TOOL_LINE);
+    click_texel(2, 3);
+    click_texel(40, 11);
+    click_button(VX_TOOL_MIRROR);
+    menu_key("A");
+    paint_frames(20);
+    click_button(VX_TOOL_SAVE);
+    menu_key("A");
+    for (s32 f = 0; f < 80 && D_8028DB60 == VX_TOOL_SAVE; ++f) front_frame(VxModeRun);
+    const std::vector<u8> file = front_bytes(pak);
+    std::ofstream(keep, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::vector<gamea_pak_note> notes;
+    std::vector<std::vector<u8>> slots;
+    const bool note = gamea_pak_parse(file, &notes) && notes.size() == 1 &&
+                      gamea_decal_slots(notes[0].data, note_sizes(), &slots);
+    const std::vector<u8> two = note ? slots[2] : std::vector<u8>();
+    bool mirrored = note && slots[0] != gamea_paint_texels(0);
+    for (s32 y = 0; mirrored && y < 15; ++y)
+      for (s32 x = 0; x < 64; ++x) mirrored = mirrored && at(slots[1], 64, 63 - x, y) == at(slots[0], 64, x, y);
+    front_note("note %d slot 2 filled %d slot 1 mirrored %d pak %016llx", note, two == cleared(2, 3), mirrored,
+               static_cast<unsigned long long>(fnv(file)));
+    click_button(VX_TOOL_EXIT);
+    paint_frames(30);
+    front_note("ends in %s", mode());
+  }, trace);
+}
+
+TEST(VxPaintShopRun, PaintSaveAndExitFromTheMainMenuTraceAlikeTwiceAndTheCarSelectLoadsTheNote) {
+  temp_folder dir;
+  const std::string keep = dir.path + "/pak.bin";
+  child_run a = paint_and_save(dir.path + "/trace0.txt", keep);
+  ASSERT_TRUE(a.exited(0)) << a.out;
+  const std::vector<u8> pak = front_bytes(keep);
+  child_run b = paint_and_save(dir.path + "/trace1.txt", keep);
+  ASSERT_TRUE(b.exited(0)) << b.out;
+  EXPECT_TRUE(has(a.out, "in paint slot 2 tool 2 colour 3\n")) << a.out;
+  EXPECT_TRUE(has(a.out, "note 1 slot 2 filled 1 slot 1 mirrored 1 pak ")) << a.out;
+  EXPECT_TRUE(has(a.out, "ends in main\n") || has(a.out, "ends in title\n")) << a.out;
+  EXPECT_EQ(a.out, b.out);
+  const std::vector<u8> trace = front_bytes(dir.path + "/trace0.txt");
+  EXPECT_GT(trace.size(), size_t(1000));
+  EXPECT_TRUE(trace == front_bytes(dir.path + "/trace1.txt")) << "the two runs' traces differ";
+  EXPECT_TRUE(pak == front_bytes(keep)) << "the two runs' pak files differ";
+  ASSERT_FALSE(pak.empty());
+
+  // Car select's pak decal row: the note into model slot 0 byte for byte,
+  // then the own-decal row.
+  child_run c = front_run(gamea_paint_image(),
+                          "20 A\n24 -\n60 A\n64 -\n100 A\n104 -\n140 A\n144 -\n180 A\n184 -\n220 DR\n224 -\n260 A\n264 -\n",
+                          [&pak] {
+    front_pak(pak);
+    D_80324300[0] = VxPlayerRecord{};
+    D_80324300[0].car_unlock = 0x0001;
+    D_8031B760[0].player = hlv_addr32(&D_80324300[0]);
+    D_8026FF08 = 1;
+    D_8026FF18 = 1;
+    D_80272070 = 0;
+    D_80272238 = 0;
+    VxModeSet(VxCarSelect);
+    paint_frames(200);
+    std::vector<gamea_pak_note> notes;
+    std::vector<std::vector<u8>> slots;
+    s32 same = 0;
+    if (gamea_pak_parse(pak, &notes) && notes.size() == 1 && gamea_decal_slots(notes[0].data, note_sizes(), &slots))
+      for (s32 s = 0; s < VX_DECALS; ++s) {
+        vx_decal d{};
+        same += vx_decal_get(CAR_SLOT0, s, &d) &&
+                std::equal(slots[size_t(s)].begin(), slots[size_t(s)].end(), d.texels);
+      }
+    front_note("slots loaded %d row %d count %d", same, D_80316278[0], D_80316288[0]);
+  });
+  ASSERT_TRUE(c.exited(0)) << c.out;
+  EXPECT_TRUE(has(c.out, "slots loaded 10 row 2 count 3\n")) << c.out;
 }
 
 }  // namespace

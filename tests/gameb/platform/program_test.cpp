@@ -24,10 +24,27 @@ TEST(Vexmoor64, WithoutTheDataFolderReportsAndExitsOne) {
   remove_tree(dir);
 }
 
-TEST(Vexmoor64, RunsOnTheDevelopmentImageToTheRunStateAndQuits) {
+TEST(Vexmoor64, RunsOnTheDevelopmentImageToItsMenus) {
   std::string dir = make_temp_dir();
   write_dev_disc(dir);
-  const char ini[] = "RunBenchmark=1\n";  // the benchmark race: past the menus to loading
+  const std::string script = dir + "/menus.vxs";
+  const char kScript[] = "sleep 30\nend\n";
+  write_file(script, kScript, sizeof kScript - 1);
+  RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
+                            {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT=" + script},
+                            60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Cold init and set mode ran; the front end then held the menus until the
+  // script ended the run.
+  for (const char* step : {"fopen(Vexmoor.pod, rb)", "script: end at frame"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
+  remove_tree(dir);
+}
+
+TEST(Vexmoor64, TheBenchmarkRaceGoesPastTheMenusToTheRunState) {
+  std::string dir = make_temp_dir();
+  write_dev_disc(dir);
+  const char ini[] = "RunBenchmark=1\n";
   write_file(dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
   RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
                             {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT="},
