@@ -9,7 +9,7 @@
 #include "gamea/engine/vx_frame.h"
 #include "gamea/engine/vx_text.h"
 #include "gamea/frontend/vx_options.h"
-#include "gamea/frontend/vx_paint_tools.h"
+#include "gamea/frontend/vx_paint.h"
 #include "gamea/race/vx_race.h"
 
 HLV_BEGIN
@@ -22,12 +22,6 @@ void empty_frame() {
 }  // namespace
 
 
-// Later screens: the paint shop draws one empty frame and returns to the
-// main menu.
-void VxPaintShopScreen() {
-  empty_frame();
-  VxModeSet(VxMainMenu);
-}
 // The app's main-menu rows: its list is the desktop one, one player, no
 // saves screen, no extra rows.
 const u32* lu_mainmenu_items() { return &HLV_GLOBAL(u32, VX_MAIN_LIST, VX_MAIN_LIST); }
@@ -35,14 +29,6 @@ s32 lu_two_players() { return 0; }
 void lu_saves_screen() { empty_frame(); }
 void lu_mainmenu_row(s32) {}
 
-// The decal transfer ends at once with nothing moved and no panel; weak so
-// that a test can stand in its own.
-__attribute__((weak)) s32 VxDecalPakTransfer(u32, s32, s32, s32, u8* finished) {
-  *finished = 1;
-  return 0;
-}
-// The paint tools' dash level.
-u8 hlv_dash_slot = 0;
 u32 lu_menu_tune() { return HLV_MENU_TUNE; }
 s32 (*lu_menu_icon_hook)(const u32*, s32, f32, f32) = nullptr;
 f32 lu_options_turn(const u32*, s32) { return 0; }
@@ -66,10 +52,13 @@ u32 lu_slot_rec(s32, s32 kind) {
 u32 lu_car_rec(s32, s32 kind) { return lu_slot_rec(0, kind); }
 void lu_paint_drawn(VxImage*, s32, s32) {}
 s32 lu_keycap_image(VxImage*, s32, s32) { return 0; }
-void VxSwapBytes(u8* a, u8* b) {
-  const u8 t = *a;
-  *a = *b;
-  *b = t;
-}
+// The app's paint pointer layer changes nothing; its car records load the
+// plain kind.
+void lu_paint_pointer() {}
+void lu_paint_pointer_after() {}
+void lu_paint_choose(s32, s32, s32, s32, u8*, s32) {}
+void lu_paint_bar(s32*) {}
+void lu_car_rec_begin(s32, s32, s32) {}
+void lu_car_rec_end(s32, s32) {}
 
 HLV_END

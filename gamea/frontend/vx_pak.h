@@ -92,7 +92,7 @@ extern const u8 VxNoteExt[VX_NOTE_EXT];
 #define D_8028DD20 HLV_GLOBAL(HLV_NS::VxImage, 0x8028DD20, 0x8028DD20)  // the START button image
 // The WARNING screen: initialised, kind (D_80270840), frame count.
 #define D_80270844 HLV_GLOBAL(HLV_NS::u8, 0x80270844, 0x80270844)
-#define D_8028DBB0 HLV_GLOBAL(HLV_NS::u16, 0x8028DBB0, 0x8028DBB0)
+#define D_8028DBB0 HLV_GLOBAL(HLV_NS::u16, 0x8028DBB0, 0x8028FBB0)  // also the paint shop's step counter
 
 // The transfer buffer (VX_DATA_BUF bytes of interface memory), null when
 // none is reserved.

@@ -1,6 +1,7 @@
 // Car select and the results screen run frame by frame in check mode on
 // synthetic option lists: the car and tuning rows, the kind search, and the
-// results pages after a synthetic season race.
+// results pages after a synthetic season race, and the decal rows' load
+// from a pak file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,34 +20,13 @@
 #include "gamea/race/vx_records.h"
 #include "gamea/race/vx_reset.h"
 #include "gamea/race/vx_results.h"
+#include "gamea/frontend/vx_paint.h"
+#include "tests/fixtures/gamea_model.h"
+#include "tests/fixtures/gamea_paint.h"
+#include "tests/fixtures/gamea_pak_decal.h"
 #include "tests/gamea/frontend/front_harness.h"
 
 namespace HLV_NS {
-namespace {
-
-// The decal transfer's stand-in: every call is kept; its returns
-// follow a script (0 running, -1 finished without error, else an error),
-// finishing at once once the script is spent.
-struct pak_call {
-  u32 desc;
-  s32 port, item, placement;
-  bool flag_is_screens;
-};
-std::vector<pak_call> g_transfers;
-std::vector<s32> g_transfer_script;
-
-}  // namespace
-
-s32 VxDecalPakTransfer(u32 desc, s32 port, s32 item, s32 placement, u8* finished) {
-  *finished = 0;
-  g_transfers.push_back({desc, port, item, placement, finished == &D_803162C4});
-  const size_t k = g_transfers.size() - 1;
-  const s32 r = k < g_transfer_script.size() ? g_transfer_script[k] : -1;
-  if (r >= 0) return r;
-  *finished = 1;
-  return 0;
-}
-
 namespace {
 
 hlv_romdata_image cars_image() {
@@ -280,41 +260,59 @@ TEST(VxCarSelectRun, ColourStepsStayInRangeAndTheDecalRowShowsTheRumbleHint) {
 // retraces apart, the decal rows are reached by frame 100.
 const char* const kToDecals = "20 A\n24 -\n60 A\n64 -\n100 A\n104 -\n140 A\n144 -\n180 A\n184 -\n";
 
+// The decal rows' data: the paint fixture's car for the kinds, a pak note
+// whose slots hold 0x90 + slot.
+hlv_romdata_image decals_image() {
+  hlv_romdata_image img = cars_image();
+  img.packed(kPaintCarRom, gamea_paint_car());
+  for (u32 k = 0; k < 4; k++) {
+    const u32 rec = VX_KIND_TABLE + VX_KIND_REC * k;
+    img.be32(rec + VX_KIND_ROM, kPaintCarRom);
+    img.bef32(rec + VX_KIND_LEN, 1.0f);
+    img.bef32(rec + VX_KIND_WIDTH, 1.0f);
+  }
+  return img;
+}
+std::vector<u8> note_slot(s32 s) { return std::vector<u8>(gamea_paint_texels(s).size(), u8(0x90 + s)); }
+gamea_pak_note decals_note() {
+  std::vector<std::vector<u8>> slots;
+  for (s32 s = 0; s < VX_DECALS; s++) slots.push_back(note_slot(s));
+  return gamea_decal_note(slots, gamea_paint_palette());
+}
+
+// Whether player 0's model slot holds the note's slot 3 (no mask), and the rows.
 void note_transfers() {
-  const pak_call t = g_transfers.empty() ? pak_call{} : g_transfers[0];
-  bool same = true;
-  for (const pak_call& c : g_transfers)
-    same = same && c.desc == t.desc && c.port == t.port && c.item == t.item && c.placement == t.placement &&
-           c.flag_is_screens;
-  front_note("transfers %zu desc %08X port %d item %d at %d same %d", g_transfers.size(), t.desc, t.port, t.item,
-             t.placement, same);
+  vx_decal d{};
+  const bool got = vx_decal_get(CAR_SLOT0, 3, &d);
+  front_note("loaded %d", got && std::vector<u8>(d.texels, d.texels + d.w / 2 * d.h) == note_slot(3));
   front_note("phase %d row %d count %d running %d", D_803162B0[0], D_80316278[0], D_80316288[0], D_803162B8);
 }
 
 TEST(VxCarSelectRun, ThePakDecalRowRunsTheLoadIntoThePlayersSlotAndItsEndSetsTheRows) {
   const struct {
-    std::vector<s32> script;
+    std::vector<gamea_pak_note> notes;
+    const char* script;
     const char* keys;
     const char* want;
     bool panel;  // the "not found" panel at the car select's placement
   } cases[] = {
-      // Loaded on the second step: the whole list, the own-decal row next,
-      // which A then takes into the race.
-      {{0, -1}, "220 DR\n224 -\n260 A\n264 -\n340 A\n344 -\n",
-       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1\nphase 5 row 2 count 3 running 0\nrace own 1", false},
+      // Loaded: the whole list, the own-decal row next, which A then takes
+      // into the race.
+      {{decals_note()}, "", "220 DR\n224 -\n260 A\n264 -\n400 A\n404 -\n",
+       "loaded 1\nphase 5 row 2 count 3 running 0\nrace own 1", false},
       // No saved decals: the panel shows until A; the own-decal row stays hidden.
-      {{5}, "220 DR\n224 -\n260 A\n264 -\n300 A\n304 -\n",
-       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1\nphase 5 row 1 count 2 running 0\ncars own 0", true},
+      {{}, "", "220 DR\n224 -\n260 A\n264 -\n320 A\n324 -\n",
+       "loaded 0\nphase 5 row 1 count 2 running 0\ncars own 0", true},
       // Given up at the rumble panel: no panel, the rows as for a failure.
-      {{0, 999}, "220 DR\n224 -\n260 A\n264 -\n",
-       "transfers 2 desc 803C8000 port 0 item 9 at 1 same 1\nphase 5 row 1 count 2 running 0\ncars own 0", false},
+      {{}, "rumble\n", "220 DR\n224 -\n260 A\n264 -\n320 B\n324 -\n",
+       "loaded 0\nphase 5 row 1 count 2 running 0\ncars own 0", false},
   };
   for (const auto& c : cases) {
-    child_run r = front_run(cars_image(), std::string(kToDecals) + c.keys, [&c] {
+    child_run r = front_run(decals_image(), std::string(c.script) + kToDecals + c.keys, [&c] {
+      if (!*c.script) front_pak(gamea_pak_file(c.notes));
       setup(0x0001, 0x1, 1);
-      g_transfer_script = c.script;
       front_printed([] {
-        for (s32 f = 0; f < 160; f++) front_frame(VxModeRun);
+        for (s32 f = 0; f < 180; f++) front_frame(VxModeRun);
       });
       note_transfers();
       run(300);
@@ -323,6 +321,7 @@ TEST(VxCarSelectRun, ThePakDecalRowRunsTheLoadIntoThePlayersSlotAndItsEndSetsThe
     ASSERT_TRUE(r.exited(0)) << r.out;
     EXPECT_NE(r.out.find(c.want), std::string::npos) << c.keys << "\n" << r.out;
     EXPECT_EQ(r.out.find("DECALS NOT FOUND\nIN CONTROLLER PAK\n") != std::string::npos, c.panel) << r.out;
+    EXPECT_EQ(has(r.out, "PLEASE REMOVE THE RUMBLE PAK\n"), *c.script != 0) << r.out;
   }
 }
 
@@ -334,21 +333,16 @@ TEST(VxCarSelectRun, DamagedDecalStateIsRefusedBeforeUse) {
   } cases[] = {
       // A transfer player outside the players: ended without a step, and
       // the screen takes input again (A readies on the stock row).
-      {7, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1\n"
-                                  "phase 6 row 0 count 3 running 0"},
-      {-1, 0, 3, "240 A\n244 -\n", "transfers 0 desc 00000000 port 0 item 0 at 0 same 1\n"
-                                   "phase 6 row 0 count 3 running 0"},
+      {7, 0, 3, "240 A\n244 -\n", "loaded 0\nphase 6 row 0 count 3 running 0"},
+      {-1, 0, 3, "240 A\n244 -\n", "loaded 0\nphase 6 row 0 count 3 running 0"},
       // A row and a count past the list: back to the stock row of the list,
       // so right reaches the pak row and A starts the load.
-      {0, 40, 500, "240 DR\n244 -\n280 A\n284 -\n",
-       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1\n"
-       "phase 5 row 2 count 3 running 0"},
-      {0, -5, 3, "240 DR\n244 -\n280 A\n284 -\n",
-       "transfers 1 desc 803C8000 port 0 item 9 at 1 same 1\n"
-       "phase 5 row 2 count 3 running 0"},
+      {0, 40, 500, "240 DR\n244 -\n280 A\n284 -\n", "loaded 1\nphase 5 row 2 count 3 running 0"},
+      {0, -5, 3, "240 DR\n244 -\n280 A\n284 -\n", "loaded 1\nphase 5 row 2 count 3 running 0"},
   };
   for (const auto& c : cases) {
-    child_run r = front_run(cars_image(), std::string(kToDecals) + c.keys, [&c] {
+    child_run r = front_run(decals_image(), std::string(kToDecals) + c.keys, [&c] {
+      front_pak(gamea_pak_file({decals_note()}));
       setup(0x0001, 0x1, 1);
       for (s32 f = 0; f < 100; f++) front_frame(VxModeRun);
       if (c.player != 0) {
@@ -357,7 +351,7 @@ TEST(VxCarSelectRun, DamagedDecalStateIsRefusedBeforeUse) {
       }
       D_80316278[0] = c.row;
       D_80316288[0] = c.count;
-      for (s32 f = 0; f < 100 && VxModeIs(VxCarSelect); f++) front_frame(VxModeRun);
+      for (s32 f = 0; f < 140 && VxModeIs(VxCarSelect); f++) front_frame(VxModeRun);
       note_transfers();
     });
     ASSERT_TRUE(r.exited(0)) << r.out;
