@@ -120,7 +120,12 @@ void front_frame(const std::function<void()>& mode) {
 }
 
 void front_printed(const std::function<void()>& body) {
-  const std::string path = "/tmp/front_trace_" + std::to_string(getpid());
+  // A closed trace is not opened again under the same name pointer, so each
+  // call names its file through the other of two buffers.
+  static std::string names[2];
+  static s32 turn = 0;
+  std::string& path = names[turn ^= 1];
+  path = "/tmp/front_trace_" + std::to_string(getpid());
   g_hlv.trace = path.c_str();
   body();
   hlv_trace_close();
