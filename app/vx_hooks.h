@@ -96,5 +96,9 @@ struct LuVxTimes {
   float lap[12];
 };
 LuVxTimes* lu_progress_times_vx(void);
+// The hand-off's calls of game B's menus: the app's front end handed the
+// menus to game B (nonzero), and a season just saved.
+int32_t vx_menus_own(void);
+void lu_vx_season_saved(void);
 
 VX_NS_END

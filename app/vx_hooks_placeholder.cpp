@@ -7,10 +7,6 @@ VX_NS_BEGIN
 
 void plat_race_frame(void) { VX_PLACEHOLDER(); }
 
-void vx_dl_marker(uint32_t) { VX_PLACEHOLDER(); }
-VxScreenView* vx_split_views(int32_t, VxScreenView* view0) { VX_PLACEHOLDER(); return view0; }
-void vx_hud_view_mark(int32_t, int32_t, int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); }
-void lu_fps_frame(int32_t, int32_t) { VX_PLACEHOLDER(); }
 void lu_pads_race(void) { VX_PLACEHOLDER(); }
 void lu_pause_draw(int32_t, int32_t) { VX_PLACEHOLDER(); }
 int32_t lu_phone(void) { VX_PLACEHOLDER(); return 0; }

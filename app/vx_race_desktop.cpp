@@ -1,9 +1,13 @@
 // The race step's app calls in the desktop program, which has no app layer:
 // no rumble, no pause page (the pause menu reads the input poll's word), no
-// split-screen pair, no handed second car and no shared progress (a table of
-// best times that starts empty each run).
+// handed second car, no shared progress (a table of best times that starts
+// empty each run) and no app options.
+#include "app/lu_option.h"
 #include "app/vx_hooks.h"
 #include "gameb/race/race.h"
+
+// Weak: the app's options layer, where it is linked, answers instead.
+__attribute__((weak)) int lu_option(unsigned) { return 0; }
 
 VX_NS_BEGIN
 
@@ -17,8 +21,6 @@ void lu_pause_open(void) {}
 void lu_pause_step(uint32_t) {}
 // Resume, restart, effects, music, leave, quit.
 int32_t lu_pause_rows(void) { return 6; }
-
-void vx_split_save(int32_t) {}
 
 int32_t vx_race_car2(int32_t deflt) { return deflt; }
 void vx_race_setup2(int32_t*, int32_t*, int32_t*, int32_t*) {}

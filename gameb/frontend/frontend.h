@@ -16,8 +16,8 @@ extern VxPhase* g_vxPAA29B8;  // the current screen, null when none
 extern VxPhase* g_5CAC;       // the network race lobby screen
 extern int32_t g_bc0;         // while non-zero the menus' idle time-out runs
 extern int32_t g_vxTypedChar;  // the character last typed in the window
-extern char DAT_117a5f28[264];  // ghost file path (DOS)
-extern char DAT_117a6030[264];  // season file path (DOS)
+extern char g_szVxGhostFile[264];  // ghost file path (DOS)
+extern char g_szVxSeasonFile[264];  // season file path (DOS)
 
 // The screen's Run (slot 3), Activate (slot 4) and Shutdown (slot 6), its
 // built flag and its active flag.
@@ -45,9 +45,7 @@ int32_t VxSeasonNamesWrite(int32_t value);
 int32_t VxSeasonNameRead(int32_t index);
 int32_t VxSaveSlotNameSet_10055C50(const char* file_name, const char* text);
 
-// Availability masks (bit n: index n allowed): cars in the low and tracks in
-// the high half of the season in progress, and the masks of a new season.
-extern uint32_t g_vxSeasonUnlock;
+// Availability masks of a new season (bit n: index n allowed).
 extern uint16_t g_vxNewSeasonCars, g_vxNewSeasonTracks;
 
 VX_NS_END

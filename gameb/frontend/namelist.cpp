@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gameb/frontend/saves.h"
 #include "gameb/frontend/textlist.h"
 #include "gameb/platform/datalift.h"
 

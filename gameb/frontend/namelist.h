@@ -15,7 +15,7 @@ struct VxNameListVtbl {
   void (*DeleteDtor)(VxNameList* self, int32_t flag);                            // 0
   int32_t (*ScanTrailers)(VxNameList* self, const char* pattern);                // 1
   int32_t (*CountMatching)(void* self, const char* pattern);                     // 2
-  int32_t (*NextName)(VxNameList* self, char* out);                              // 3
+  int32_t (*NextName)(VxNameList* self, char* pattern, char* out);               // 3
   int32_t (*NamesWrite)(void* self, int32_t value);                              // 4
   int32_t (*NameRead)(void* self, int32_t index);                                // 5
   int32_t (*NameSet)(void* self, const char* file_name, const char* text);       // 6
@@ -33,7 +33,5 @@ extern const VxNameListVtbl g_vxNameListVtbl;
 void VxNameListInit(VxNameList* list);
 void VxVtInit55A30(VxNameList* list);
 void VxVt55A10DeleteDtor(VxNameList* list, int32_t flag);
-int32_t VxFileScanTrailers_10055D40(VxNameList* list, const char* pattern);
-int32_t VxSaveNextName_10055F40(VxNameList* list, char* out);
 
 VX_NS_END

@@ -43,12 +43,13 @@ extern int32_t VxGlNavMaxX, VxGlNavMaxY;
 extern int32_t* VxGlNavThis5DD8;  // the position hit tests use (x, y)
 extern int32_t g_nAA284C;         // pointer inside a hot rectangle
 // The text rectangles (lifted, {x0, y0, x1, y1}); the three hot rectangles
-// (inclusive) are records of the table.
-enum : int32_t { VX_TEXT_RECTS = 64, VX_HOT0 = 60 };
+// (inclusive) are records of the table: rect 1 is g_hot0, then records 19
+// and 20. A list row takes rect 10.
+enum : int32_t { VX_TEXT_RECTS = 64, VX_HOT0 = 1, VX_HOT1 = 19, VX_HOT2 = 20, VX_RECT_ROW = 10 };
 extern VxRect g_aVxTextRect[VX_TEXT_RECTS];
 inline VxRect* const g_hot0 = &g_aVxTextRect[VX_HOT0];
-inline VxRect* const g_hot1 = &g_aVxTextRect[VX_HOT0 + 1];
-inline VxRect* const g_hot2 = &g_aVxTextRect[VX_HOT0 + 2];
+inline VxRect* const g_hot1 = &g_aVxTextRect[VX_HOT1];
+inline VxRect* const g_hot2 = &g_aVxTextRect[VX_HOT2];
 
 // DirectInput scan codes the menus read.
 enum : int32_t {

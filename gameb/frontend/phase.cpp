@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "app/vx_hooks.h"
+#include "gameb/frontend/callbacks.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/model.h"
 #include "gameb/frontend/nav.h"
+#include "gameb/frontend/openers.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/kernel.h"
@@ -36,7 +39,7 @@ int32_t g_vxNoPresent;
 int32_t g_vxStageBrowse;
 int32_t g_vxCaptureCount;
 int32_t g_vxMenuTrack;
-int32_t g_vxLastRaceCode;
+int32_t g_vxLastRaceCode = -1;  // no race yet
 int32_t g_vxReentry;
 int32_t g_vxNetLaunchPending, g_vxNetLaunchHandled;
 int32_t g_vxSeasonRunning;
@@ -203,7 +206,7 @@ int32_t Phase53D20::Activate(VxPhase* s) {
   }
   int32_t& mode = g_vxRaceRules[3];
   if (mode == 4 && g_5bc760 == 2 && g_vxSeasonRunning) {
-    CtlF340_fn();
+    CtlF340_fn(nullptr);
     mode = 0;
   }
   if (mode == 6) {
@@ -218,13 +221,13 @@ int32_t Phase53D20::Activate(VxPhase* s) {
     // The season apply can tear the front end down: then nothing more of
     // this screen runs.
     if (!VxSeasonApply()) return 0;
-    CtlF340_fn();
+    CtlF340_fn(nullptr);
     VxMenuAutoSaveName();
     g_vxSeasonRunning = 1;
   }
   if (g_vxNetLaunchPending && !g_vxNetLaunchHandled) {
     g_vxNetLaunchHandled = 1;
-    VxOpt41A0();
+    VxOpt41A0(nullptr);
   }
   return 1;
 }
@@ -307,7 +310,8 @@ int32_t Phase32F_Frame::Frame(VxUiPage* p) {
     if (c->pre && !c->pre(c)) return 0;
     if (c->flags & VX_CTL_SELFDRAW) {
       c->vtbl->TickSteps(c);
-      if (c->frame) c->frame(c);
+      // -1: the callback changed the screen (this page is gone).
+      if (c->frame && c->frame(c) == -1) return 0;
       if (!(c->flags & VX_CTL_DISABLED)) continue;
       if (VxGlNavCur5BC4 == g_wAA2870) {
         VxGlNavCur5BC4 = int16_t(VxGlNavCur5BC4 + VxGlNavStepAB7C);

@@ -247,14 +247,4 @@ VxUiCtl* vx_ctl_new(void);
 // Appends a control to the page (1), 0 when the page is full.
 int32_t vx_page_add(VxUiPage* page, VxUiCtl* ctl);
 
-// Item callbacks of the later screens the framework calls.
-int32_t VxOpt3760(VxUiCtl* ctl);
-int32_t VxOptCycleSfxVolume(VxUiCtl* ctl);
-void VxOptSave(void);
-int32_t VxMenuLeaveTo2(void);
-int32_t VxMenuAutoSaveName(void);
-int32_t VxOpt41A0(void);
-int32_t CtlF340_fn(void);
-int32_t Fn3DD20(void);
-
 VX_NS_END

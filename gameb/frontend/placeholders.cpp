@@ -1,50 +1,48 @@
-// Placeholders of the front end for the platform, the shell and the menu
-// framework: each keeps the program running and does nothing else. The boot
-// gate builds no screen, the item callbacks change nothing and the screen
-// table holds no cached screen.
-#include "gameb/frontend/frontend.h"
-#include "gameb/frontend/namelist.h"
-#include "gameb/frontend/phase.h"
+// Placeholders of the later menu screens: the builders of the single-player
+// and season screens, race set-up, car selection and time attack, the options
+// screens and the network screens build no controls, and the race lobby's
+// return after a network race only keeps the current screen. Each keeps the
+// program running and does nothing else.
+#include "gameb/frontend/openers.h"
 #include "gameb/platform/placeholder.h"
 
 VX_NS_BEGIN
 
-VxPhase* g_5CAC;
-char DAT_117a5f28[264];
-char DAT_117a6030[264];
+#define VX_BUILDER(name) \
+  int32_t name(VxPhase*) { VX_PLACEHOLDER(); return 1; }
+VX_BUILDER(VxExt_1004F2B0)
+VX_BUILDER(VxExt_1004F700)
+VX_BUILDER(VxExt_10050060)
+VX_BUILDER(VxUiSeasonEnter)
+VX_BUILDER(VxExt_10049F40)
+VX_BUILDER(VxExt_10052030)
+VX_BUILDER(VxUiStandingsEnter)
+VX_BUILDER(VxUiStageResultsEnter)
+VX_BUILDER(VxUiResultsQuitEnter)
+VX_BUILDER(VxExt_10054B50)
+VX_BUILDER(VxUi51990ScreenNew)
+VX_BUILDER(VxUiCongratsEnter)
+VX_BUILDER(VxPhaseEnterPlaceholder_1004B430)
+VX_BUILDER(VxPhaseEnterPlaceholder_1004A580)
+VX_BUILDER(VxExt_10059760)
+VX_BUILDER(VxUiTaLoadEnter)
+VX_BUILDER(VxUiTaSaveEnter)
+VX_BUILDER(VxPhaseEnterPlaceholder_1004BDC0)
+VX_BUILDER(VxPhaseEnterPlaceholder_1004C4A0)
+VX_BUILDER(VxOptFn1004CAC0)
+VX_BUILDER(VxUiDisplayOptionsEnter)
+VX_BUILDER(VxUiVideoModesEnter)
+VX_BUILDER(VxExt_1004DFC0)
+VX_BUILDER(VxExt_1004E830)
+VX_BUILDER(VxUiMultiEnter_1004F290)
+VX_BUILDER(VxOptFn100558A0)
+VX_BUILDER(VxUiSessionsEnter)
+VX_BUILDER(VxOptFn10056A10)
+VX_BUILDER(VxOptFn100575F0)
+VX_BUILDER(VxOptFn10057C10)
+VX_BUILDER(VxUiRaceLobbyEnter)
+#undef VX_BUILDER
 
-int32_t VxUiBootPreLoopGate(void) { VX_PLACEHOLDER(); return 1; }
-void VxUiVolumeApply(void) { VX_PLACEHOLDER(); }
-uint32_t g_vxSeasonUnlock;
-uint16_t g_vxNewSeasonCars, g_vxNewSeasonTracks;
-
-// Cars 1 and 8, tracks 0, 1, 2, 4 and 5.
-void VxUiFn1003E010(void) {
-  g_vxSeasonUnlock = (g_vxSeasonUnlock & 0xFFFF0000u) | 258u;
-  g_vxNewSeasonCars = 258;
-}
-void VxUiFn1003E040(void) {
-  g_vxSeasonUnlock = (g_vxSeasonUnlock & 0xFFFFu) | (55u << 16);
-  g_vxNewSeasonTracks = 55;
-}
-
-int32_t VxFileCountMatching(const char*) { VX_PLACEHOLDER(); return 0; }
-int32_t VxSeasonNamesWrite(int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t VxSeasonNameRead(int32_t) { VX_PLACEHOLDER(); return 0; }
-int32_t VxSaveSlotNameSet_10055C50(const char*, const char*) { VX_PLACEHOLDER(); return 0; }
-int32_t VxFileScanTrailers_10055D40(VxNameList*, const char*) { VX_PLACEHOLDER(); return 0; }
-int32_t VxSaveNextName_10055F40(VxNameList*, char*) { VX_PLACEHOLDER(); return 0; }
-
-const VxScreenSlot g_aVxScreenTable[1] = {{&g_5CAC, {nullptr, nullptr}}};
-const int32_t g_nVxScreenTable = 1;
-
-int32_t VxOpt3760(VxUiCtl*) { VX_PLACEHOLDER(); return 1; }
-int32_t VxOptCycleSfxVolume(VxUiCtl*) { VX_PLACEHOLDER(); return 1; }
-void VxOptSave(void) { VX_PLACEHOLDER(); }
-int32_t VxMenuLeaveTo2(void) { VX_PLACEHOLDER(); return 1; }
-int32_t VxMenuAutoSaveName(void) { VX_PLACEHOLDER(); return 1; }
-int32_t VxOpt41A0(void) { VX_PLACEHOLDER(); return 1; }
-int32_t CtlF340_fn(void) { VX_PLACEHOLDER(); return 1; }
 int32_t Fn3DD20(void) { VX_PLACEHOLDER(); return 1; }
 
 VX_NS_END

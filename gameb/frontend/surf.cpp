@@ -11,6 +11,7 @@
 VX_NS_BEGIN
 
 VxImgEntry g_img[VX_UI_IMAGES];
+int32_t g_vxUiImgCount;
 VxSurf* DAT_10ac5d84;
 VxUiSprite g_aVxUiSprite[VX_UI_SPRITES];
 VxRect g_aVxSprRectA[VX_SPR_RECTS_A];

@@ -56,6 +56,7 @@ struct VxImgEntry {
   char* name;
 };
 extern VxImgEntry g_img[VX_UI_IMAGES];
+extern int32_t g_vxUiImgCount;  // images loaded into the table
 // The menu surface the screens draw into and the present copies out.
 extern VxSurf* DAT_10ac5d84;
 extern VxUiSprite g_aVxUiSprite[VX_UI_SPRITES];  // lifted

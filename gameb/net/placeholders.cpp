@@ -26,6 +26,29 @@ int64_t VxWmAppHook35A30(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHO
 void VxWrap_100715E0(void) { VX_PLACEHOLDER(); }
 int32_t VxWrap_10071610(void) { VX_PLACEHOLDER(); return 0; }
 
+VxDPlayCtx g_VxDPlayCtx;
+VxDPlayCtx* g_pVxDPlayCur;
+int32_t g_host, g_vxLobbyHostStarted, g_vxNetBooted, g_vxSessionListOn, g_vxNetConnIndex, g_vxLobbyLaunched;
+VxLobbySlot g_aVxAA2538[VX_LOBBY_SLOTS];
+char g_szVxNetAddr[64], g_szVxNetAddrSaved[64];
+int32_t g_vxNetListing;
+void VxDPlayChatSend(VxOsWindow*, VxDPlayCtx*, int32_t) { VX_PLACEHOLDER(); }
+void VxNetConnectionOpen(void) { VX_PLACEHOLDER(); }
+void VxTimerStart1003C230(void) { VX_PLACEHOLDER(); }
+int32_t VxSub1003C150(void) { VX_PLACEHOLDER(); return 0; }
+void VxSub1003CDA0(void) { VX_PLACEHOLDER(); }
+int32_t VxSub1003C260(void) { VX_PLACEHOLDER(); return 0; }
+void VxNetSessionApply(void) { VX_PLACEHOLDER(); }
+void VxSub100586A0(void) { VX_PLACEHOLDER(); }
+int32_t VxSub10058700(void) { VX_PLACEHOLDER(); return 0; }
+void VxSub1003D950(int32_t) { VX_PLACEHOLDER(); }
+void VxSub1003D9F0(void) { VX_PLACEHOLDER(); }
+void VxSub1003DA40(uint32_t) { VX_PLACEHOLDER(); }
+void VxExt_1003DB00(uint32_t) { VX_PLACEHOLDER(); }
+uint32_t VxDPlayGetCurrentPlayers(void) { VX_PLACEHOLDER(); return 0xFFFF; }
+void vx_dplay_session_joinable(int32_t) { VX_PLACEHOLDER(); }
+void VxDPlayShutdown(VxDPlayCtx*) { VX_PLACEHOLDER(); }
+
 uint32_t g_hVxNetUpdate;
 int32_t g_vxNetPendingSfx = -1;
 int32_t g_vxNetPendingStateSet;

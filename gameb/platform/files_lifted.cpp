@@ -19,7 +19,6 @@ uint32_t DAT_10077be4;
 char s_VxSaveWriteMode[4];
 char s_VxSaveReadMode[4];
 uint8_t g_aVx0B3820[16 + 6 * 24];
-int32_t g_aVxAC520[4];
 
 // Key texts whose release addresses are not known come from this table.
 static const char* const k_keys[VX_KEY_COUNT] = {

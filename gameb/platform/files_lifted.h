@@ -67,9 +67,7 @@ extern char s_VxSaveWriteMode[4];
 extern char s_VxSaveReadMode[4];
 
 // Season course table (track and weather bytes at 16 + season x 24 + stage x 2,
-// six seasons)
-// and the device selector by control kind.
+// six seasons).
 extern uint8_t g_aVx0B3820[16 + 6 * 24];
-extern int32_t g_aVxAC520[4];
 
 VX_NS_END

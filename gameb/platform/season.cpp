@@ -3,6 +3,7 @@
 
 #include "app/lu_tick.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/model.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/dospath.h"
@@ -17,11 +18,12 @@
 VX_NS_BEGIN
 
 VxSeasonBlock DAT_10ac5a48;
-int32_t DAT_10ac5d60, DAT_100abdec, DAT_100abdf0, g_vxSel0ABDF4, g_i0AC65C, DAT_100abdf8;
+VxRaceSel g_vxRaceSel;
+int32_t DAT_10ac5d58, DAT_10ac5d60, g_vxKind5D64, g_vxNetCarClass;
 int32_t g_vxSel5D74, DAT_10ac5d78, g_vxSel5D7C, g_vxSel5D80;
 char vx_blockdata_10AC3E80[260];
-int32_t g_vxIdx0ABDE8, DAT_10ac5d58, g_vxKind5D64, DAT_10ac5d68, DAT_10ac5d6c, DAT_10ac5d70;
-uint16_t DAT_100aab84, DAT_100aab8c;
+int32_t g_vxUnlockedCars, g_vxUnlockedTracks;
+uint16_t g_vxFreeCars, g_vxFreeTracks;
 int32_t g_vxPhase5BF8, DAT_10ac5c10, g_vxIdx5BFC, g_vxIdx5C04, DAT_10ac5c1c;
 char g_aVxAA2518[16], DAT_10ac46a0[16];
 uint8_t g_a220B20[VX_RACE_START];
@@ -83,12 +85,13 @@ int32_t VxMenuSub100709A0(void) {
   VxSeasonBlock* b = g_aVxRaceCar[0].season;
   if (!b) return 0;
   uint32_t sum = VxAdler32(adler_start(), b, sizeof *b);
-  char path[sizeof DAT_117a6030];
-  path_of(DAT_117a6030, path);
+  char path[sizeof g_szVxSeasonFile];
+  path_of(g_szVxSeasonFile, path);
   VxNewFile nf;
   FILE* f = vx_fopen_new(path, write_mode(), &nf);
   if (!f) return 0;
-  const int32_t words[5] = {DAT_10ac5d60, DAT_100abdec, DAT_100abdf0, g_vxSel0ABDF4, g_i0AC65C};
+  const int32_t words[5] = {DAT_10ac5d60, g_vxRaceSel.tyre, g_vxRaceSel.suspension, g_vxRaceSel.car,
+                           g_vxRaceSel.handling};
   bool ok = put(f, season_magic(), 4, true);
   ok = put(f, &sum, 4, ok);
   ok = put(f, b, sizeof *b, ok);
@@ -106,12 +109,13 @@ int32_t VxGhostSave(void) {
   sum = VxAdler32(sum, g_aVxRaceBeginRec, sizeof g_aVxRaceBeginRec);
   if (rsize) sum = VxAdler32(sum, replay, rsize);
   uint32_t length = rsize + uint32_t(sizeof g_aVxRaceBeginRec) + 12;
-  char path[sizeof DAT_117a5f28];
-  path_of(DAT_117a5f28, path);
+  char path[sizeof g_szVxGhostFile];
+  path_of(g_szVxGhostFile, path);
   VxNewFile nf;
   FILE* f = vx_fopen_new(path, write_mode(), &nf);
   if (!f) return 0;
-  const int32_t words[6] = {DAT_10ac5d60, DAT_100abdec, DAT_100abdf0, g_vxSel0ABDF4, g_i0AC65C, DAT_100abdf8};
+  const int32_t words[6] = {DAT_10ac5d60,         g_vxRaceSel.tyre,     g_vxRaceSel.suspension,
+                           g_vxRaceSel.car,      g_vxRaceSel.handling, g_vxRaceSel.laps};
   bool ok = put(f, ghost_magic(), 4, true);
   ok = put(f, &DAT_10077be4, 4, ok);
   ok = put(f, &length, 4, ok);
@@ -173,8 +177,8 @@ static int season_take(const void* src) {
 int32_t VxSeasonLoad(int kind, int arg) {
   int dflt = (arg & 0xFF) != 0;
   if (kind == 0) return season_take(&DAT_10ac5a48);
-  char path[sizeof DAT_117a6030];
-  path_of(DAT_117a6030, path);
+  char path[sizeof g_szVxSeasonFile];
+  path_of(g_szVxSeasonFile, path);
   FILE* f = vx_fopen(path, read_mode());
   if (!f) return dflt;
   if (!season_head(f)) {
@@ -231,7 +235,7 @@ static void set_device(int32_t device) {
 
 void VxSub1003E3A0(void) {
   VxCtrlCfg& c = g_VxCtrlCfg;
-  if (g_vxKind5D64 >= 0 && g_vxKind5D64 < 4) set_device(g_aVxAC520[g_vxKind5D64]);
+  if (g_vxKind5D64 >= 0 && g_vxKind5D64 < 4) set_device(g_vxOptCodes[VX_OPT_PROFILE + g_vxKind5D64]);
   g_vxSel5D74 = c.force_feedback == 0;
   DAT_10ac5d78 = c.object_detail == 0;
   g_vxSel5D7C = c.car_detail == 0;
@@ -239,20 +243,20 @@ void VxSub1003E3A0(void) {
   memcpy(vx_blockdata_10AC3E80, c.player_name, sizeof vx_blockdata_10AC3E80);
   vx_blockdata_10AC3E80[sizeof vx_blockdata_10AC3E80 - 1] = 0;
   const int32_t* o = c.option;
-  g_vxIdx0ABDE8 = o[0];
+  g_vxRaceSel.track = o[0];
   DAT_10ac5d58 = o[1];
   DAT_10ac5d60 = o[2];
-  DAT_100abdec = o[3];
-  DAT_100abdf0 = o[4];
-  g_vxSel0ABDF4 = o[5];
+  g_vxRaceSel.tyre = o[3];
+  g_vxRaceSel.suspension = o[4];
+  g_vxRaceSel.car = o[5];
   g_vxKind5D64 = o[6] == 1 ? 2 : o[6];
-  DAT_100abdf8 = o[7];
-  DAT_10ac5d68 = o[8];
-  DAT_100aab84 = uint16_t(DAT_100aab84 | o[8]);
-  DAT_10ac5d6c = o[9];
-  DAT_100aab8c = uint16_t(DAT_100aab8c | o[9]);
-  g_i0AC65C = o[10];
-  DAT_10ac5d70 = o[11];
+  g_vxRaceSel.laps = o[7];
+  g_vxUnlockedCars = o[8];
+  g_vxFreeCars = uint16_t(g_vxFreeCars | o[8]);
+  g_vxUnlockedTracks = o[9];
+  g_vxFreeTracks = uint16_t(g_vxFreeTracks | o[9]);
+  g_vxRaceSel.handling = o[10];
+  g_vxNetCarClass = o[11];
 }
 
 static int season_total(const VxSeasonBlock& b, int season) {
@@ -276,8 +280,8 @@ void* VxRaceSettingsCommit(void* p) {
     g_Vx0B380C = g_aVx0B3820[at];
     g_226e80 = g_aVx0B3820[at + 1];
   }
-  DAT_10ac5d68 |= b.ghost_b;
-  DAT_10ac5d6c |= b.ghost_a;
+  g_vxUnlockedCars |= b.ghost_b;
+  g_vxUnlockedTracks |= b.ghost_a;
   return p;
 }
 
@@ -299,8 +303,8 @@ void VxExt_1005FBC0(int flag) {
   position_texts(b.round, b.stage);
   g_vxIdx5C04 = b.stage;
   if (flag) DAT_10ac5c1c = season_total(b, b.season);
-  DAT_10ac5d68 |= b.ghost_b;
-  DAT_10ac5d6c |= b.ghost_a;
+  g_vxUnlockedCars |= b.ghost_b;
+  g_vxUnlockedTracks |= b.ghost_a;
 }
 
 static int32_t start_word(int at) {

@@ -46,13 +46,30 @@ enum {
 // The global block holding the race selection.
 extern VxSeasonBlock DAT_10ac5a48;
 
-// Settings words saved with seasons and ghosts (front-end selections).
-extern int32_t DAT_10ac5d60, DAT_100abdec, DAT_100abdf0, g_vxSel0ABDF4, g_i0AC65C, DAT_100abdf8;
-// Front-end selections restored from the control configuration.
+// The menus' selection block (lifted): the two pictures of switch D, then
+// the track slot (0..14), tyre (0..2), suspension (0..2), car (0..31), laps
+// (1..12) and handling (0..7) indexes.
+struct VxRaceSel {
+  int32_t switch_d_pic[2];
+  int32_t track;
+  int32_t tyre;
+  int32_t suspension;
+  int32_t car;
+  int32_t laps;
+  int32_t handling;
+};
+static_assert(sizeof(VxRaceSel) == 32, "selection block");
+extern VxRaceSel g_vxRaceSel;
+// Further selections, restored from the control configuration: weather and
+// transmission indexes, control kind (0, 2, 3), the network class preset,
+// switches A to D (1 = the configuration's switch is off), the player name,
+// the accumulated car and track unlocks, and the free car and track masks
+// (lifted, widened by the unlocks).
+extern int32_t DAT_10ac5d58, DAT_10ac5d60, g_vxKind5D64, g_vxNetCarClass;
 extern int32_t g_vxSel5D74, DAT_10ac5d78, g_vxSel5D7C, g_vxSel5D80;
 extern char vx_blockdata_10AC3E80[260];
-extern int32_t g_vxIdx0ABDE8, DAT_10ac5d58, g_vxKind5D64, DAT_10ac5d68, DAT_10ac5d6c, DAT_10ac5d70;
-extern uint16_t DAT_100aab84, DAT_100aab8c;
+extern int32_t g_vxUnlockedCars, g_vxUnlockedTracks;
+extern uint16_t g_vxFreeCars, g_vxFreeTracks;
 // The season position and its display texts.
 extern int32_t g_vxPhase5BF8, DAT_10ac5c10, g_vxIdx5BFC, g_vxIdx5C04, DAT_10ac5c1c;
 extern char g_aVxAA2518[16], DAT_10ac46a0[16];

@@ -34,7 +34,7 @@ char* VxTimeFormat(char* buffer, float seconds) {
   return buffer;
 }
 
-int32_t VxSub69DC0(int32_t length) { return VxGhostLoad(DAT_117a5f28, length); }
+int32_t VxSub69DC0(int32_t length) { return VxGhostLoad(g_szVxGhostFile, length); }
 
 intptr_t VxThunk5C440(intptr_t a) { return a; }
 intptr_t VxNop_1002E32F(intptr_t a) { return a; }

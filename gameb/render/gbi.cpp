@@ -53,6 +53,7 @@ VxRenderStopFn DAT_10b7352c;
 VxGlHookFn VxGlFlipHook;
 VxGlHookFn VxGlFlipHook2;
 int32_t VxGlHwParamB;
+int32_t g_vxGlideMemMB = 16;
 
 VxDlDraw g_vxDlDraw = {vx_gfx_triangle, vx_gfx_polygon, vx_gfx_clear};
 

@@ -37,6 +37,9 @@ extern int32_t g_vx18AA098;
 extern uint32_t g_vx18AA0A0;
 
 // A driver parameter the install sets.
+// The graphics memory of the Glide-like interface in MB: the video-mode
+// list offers the modes whose frame buffers fit in it.
+extern int32_t g_vxGlideMemMB;
 extern int32_t VxGlHwParamB;
 void VxTexInit(void);
 // The texture manager's hooks of the display lists: make a record current,

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folders.drop_set_aside();
   for (const char* name : {"season.vxf", "varnopts.dat", "vexmoor.cfg", "vexmoor.ini"})
     VxFuzzFolders::write(folders.save / name, data, size);
-  strcpy(DAT_117a6030, "Season.vxf");
+  strcpy(g_szVxSeasonFile, "Season.vxf");
   g_aVxRaceCar[0].season = &blocks[0];
   g_aVxRaceCar[1].season = &blocks[1];
   VxSeasonLoad(1, 0);

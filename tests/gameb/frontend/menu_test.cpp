@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "gameb/frontend/callbacks.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/model.h"
 #include "gameb/frontend/nav.h"
+#include "gameb/frontend/openers.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
@@ -155,7 +158,8 @@ TEST(MenuActivation, TheEffectsRowSoundsAfterItsAction) {
   vx_placeholder_reset();
   frame({VX_DIK_RETURN});
   const std::vector<std::string> got = calls();
-  const int32_t act = index_of(got, "VxOptCycleSfxVolume"), sound = index_of(got, "VxSfxBankPlay");
+  // The action applies the volumes (the CD volume set), then the sound plays.
+  const int32_t act = index_of(got, "VxCdVolumeSet"), sound = index_of(got, "VxSfxBankPlay");
   ASSERT_GE(act, 0);
   EXPECT_GT(sound, act);
   EXPECT_EQ(vx_placeholder_count("VxSfxBankPlay"), 1);
@@ -323,8 +327,9 @@ TEST(MenuActivate, ASeasonApplyThatTearsDownReturnsUntouched) {
     memcpy(g_a220B20 + 4, &c.season, sizeof c.season);
     vx_placeholder_reset();
     EXPECT_EQ(VxPhaseActivate(screen().root), c.result) << c.season;
-    EXPECT_EQ(vx_placeholder_count("CtlF340_fn"), c.result) << c.season;
-    EXPECT_EQ(vx_placeholder_count("VxMenuAutoSaveName"), c.result) << c.season;
+    // The standings screen opens (its builder is a placeholder).
+    EXPECT_EQ(vx_placeholder_count("VxUiStandingsEnter"), c.result) << c.season;
+    EXPECT_EQ(g_5C8C != nullptr && g_vxPAA29B8 == g_5C8C, c.result == 1) << c.season;
     EXPECT_EQ(g_vxSeasonRunning, c.result) << c.season;
     EXPECT_EQ(g_2908 != nullptr, c.result == 1) << "the teardown freed the root: " << c.season;
   }

@@ -357,6 +357,97 @@ TEST(NetTransport, InboxHandsOutDataAndSystemMessages) {
   });
 }
 
+TEST(NetTransport, ConnectionsNamesAddressesAndDescriptions) {
+  in_net_process(fresh_port(), nullptr, [] {
+    struct Seen {
+      std::vector<std::string> names;
+      Bytes tcp_address;
+      int stop_after = 4;
+    } seen;
+    auto list = [](const uint8_t* provider, const void* address, uint32_t size, const VxDpName* name, uint32_t flags,
+                   void* ctx) {
+      auto* s = static_cast<Seen*>(ctx);
+      s->names.push_back(name->short_name);
+      EXPECT_STREQ(name->long_name, name->short_name);
+      EXPECT_EQ(flags, 1u);
+      EXPECT_EQ(size, 36u);
+      EXPECT_EQ(memcmp(static_cast<const uint8_t*>(address) + 20, provider, 16), 0);
+      const auto* a = static_cast<const uint8_t*>(address);
+      if (s->names.size() == 2) s->tcp_address.assign(a, a + 36);
+      return int32_t(int32_t(s->names.size()) < s->stop_after);
+    };
+    EXPECT_EQ(vx_net_enum_connections(nullptr, nullptr, list, &seen), DP_OK);
+    ASSERT_EQ(seen.names.size(), 4u);
+    EXPECT_EQ(seen.names[0], "IPX Connection For DirectPlay");
+    EXPECT_EQ(seen.names[1], "Internet TCP/IP Connection For DirectPlay");
+    EXPECT_EQ(seen.names[3], "Serial Connection For DirectPlay");
+    const Bytes tcp = {0xC0, 0x16, 0xD9, 0x07, 0xAF, 0xE0, 0xCF, 0x11, 0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E,
+                       16,   0,    0,    0,    0xE0, 0x5E, 0xE9, 0x36, 0x77, 0x85, 0xCF, 0x11, 0x96, 0x0C, 0x00, 0x80,
+                       0xC7, 0x53, 0x4E, 0x82};
+    EXPECT_EQ(seen.tcp_address, tcp);
+    seen.names.clear();
+    seen.stop_after = 1;
+    vx_net_enum_connections(nullptr, nullptr, list, &seen);
+    EXPECT_EQ(seen.names.size(), 1u);
+    EXPECT_EQ(vx_net_lobby_settings(nullptr, 0, nullptr, nullptr), DPERR_NOTLOBBIED);
+
+    const uint32_t port = 47624;
+    const VxDpAddressElement el[2] = {{{1}, 4, &port}, {{2}, 3, "abc"}};
+    uint8_t out[64];
+    uint32_t size = 40;
+    EXPECT_EQ(vx_net_lobby_address(nullptr, el, 2, out, &size), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, 47u);
+    ASSERT_EQ(vx_net_lobby_address(nullptr, el, 2, out, &size), DP_OK);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(vxnet::get32(Bytes(out, out + 47), 16), 4u);
+    EXPECT_EQ(vxnet::get32(Bytes(out, out + 47), 20), port);
+    EXPECT_EQ(out[24], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 44), 3), "abc");
+
+    // Names and addresses of players; a remote one is not destroyed here.
+    const uint32_t me = create("short");
+    size = 8;
+    EXPECT_EQ(vx_net_player_name(nullptr, me, out, &size), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, 26u + 5 + 5);
+    ASSERT_EQ(vx_net_player_name(nullptr, me, out, &size), DP_OK);
+    VxDpName n;
+    memcpy(&n, out, sizeof n);
+    EXPECT_EQ(n.short_name, reinterpret_cast<char*>(out + 24));
+    EXPECT_EQ(n.long_name, reinterpret_cast<char*>(out + 30));
+    EXPECT_STREQ(n.long_name, "short");
+    EXPECT_EQ(vx_net_player_name(nullptr, 0x999, out, &size), DPERR_INVALIDPLAYER);
+    EXPECT_EQ(vx_net_player_address(nullptr, me, nullptr, nullptr), DP_OK);
+    EXPECT_EQ(vx_net_player_address(nullptr, 0x999, nullptr, nullptr), DPERR_INVALIDPLAYER);
+    EXPECT_EQ(vx_net_enum_players(nullptr, nullptr, nullptr, nullptr, 0), DPERR_NOCONNECTION);
+    VxDpSessionDesc d = desc_named("nobody");
+    EXPECT_EQ(vx_net_open(nullptr, &d, 0), DPERR_NOPLAYERS);
+
+    // A set description keeps the instance, and the name when it brings none.
+    d = desc_named("desc", 5);
+    ASSERT_EQ(vx_net_open(nullptr, &d, VX_DPOPEN_CREATE), DP_OK);
+    RawSock m;
+    ASSERT_NE(raw_join(m, host_guid()), 0);
+    const host_addr ma = m.addr();
+    const Dgram remote = vxnet::player(host_guid(), 0x7777, 0, "r", "r");
+    vx_net_take(remote.b.data(), int32_t(remote.b.size()), &ma);
+    EXPECT_EQ(vx_net_destroy_player(nullptr, 0x7777), DP_OK);
+    EXPECT_TRUE(has_player(0x7777));
+    VxDpSessionDesc e = desc_named("", 6);
+    memset(e.instance, 0xEE, 16);
+    ASSERT_EQ(vx_net_set_session(nullptr, &e, 0), DP_OK);
+    uint8_t buf[256];
+    size = sizeof buf;
+    ASSERT_EQ(vx_net_get_session(nullptr, buf, &size), DP_OK);
+    VxDpSessionDesc got;
+    memcpy(&got, buf, sizeof got);
+    EXPECT_EQ(got.user[0], 6u);
+    EXPECT_EQ(got.current_players, 2u);
+    EXPECT_STREQ(got.name, "desc");
+    EXPECT_EQ(memcmp(got.instance, host_guid().data(), 16), 0);
+    vx_net_close(nullptr);
+  });
+}
+
 TEST(NetTransport, SeventeenthSessionIsDroppedAndKnownOnesRefreshOnlyFromTheirAddress) {
   in_net_process(fresh_port(), nullptr, [] {
     vx_net_init_connection(nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/model.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/pod.h"
 #include "gameb/platform/trackload.h"
@@ -186,7 +187,8 @@ TEST(DataLift, StaticInitialisersRunInReleaseOrder) {
     EXPECT_EQ(VxGlClipMaxX, 801);
     EXPECT_EQ(VxGlClipMaxY, 601);
     EXPECT_EQ(std::vector<float>(g_aVxGbiViewport, g_aVxGbiViewport + 4), (std::vector<float>{400, 300, 400, 300}));
-    EXPECT_EQ(g_vxSeasonUnlock, (55u << 16) | 258u);
+    EXPECT_EQ(vx_season_cars(), 258);
+    EXPECT_EQ(vx_season_tracks(), 55);
     EXPECT_EQ(g_vxNewSeasonCars, 258);
     EXPECT_EQ(g_vxNewSeasonTracks, 55);
     EXPECT_EQ(g_vxModelMgr.vtbl, &g_vxPodArcVtbl);  // the archive object was constructed
@@ -264,23 +266,14 @@ TEST(DisplayFlags, OnUnlessTheirVariableSaysZero) {
 }
 
 TEST(Thunks, DropTheObjectAndForward) {
-  struct Case {
-    std::function<void()> call;
-    const char* routine;
-  };
+  // With no save files and no root screen: no match, nothing written, a
+  // missing slot's name left, a name set without a list.
   int obj = 0;
-  const Case cases[] = {
-      {[&] { vx_vthunk_VxFileCountMatching(&obj, "*.vxf"); }, "VxFileCountMatching"},
-      {[&] { vx_vthunk_VxSeasonNamesWrite(&obj, 1); }, "VxSeasonNamesWrite"},
-      {[&] { vx_vthunk_VxSeasonNameRead(&obj, 1); }, "VxSeasonNameRead"},
-      {[&] { vx_vthunk_VxSaveSlotNameSet_10055C50(&obj, "a", "b"); }, "VxSaveSlotNameSet_10055C50"},
-  };
-  for (const Case& c : cases) {
-    vx_placeholder_reset();
-    c.call();
-    ASSERT_EQ(vx_placeholder_calls(), 1) << c.routine;
-    EXPECT_STREQ(vx_placeholder_at(0), c.routine);
-  }
+  EXPECT_EQ(vx_vthunk_VxFileCountMatching(&obj, "*.nothing"), VxFileCountMatching("*.nothing"));
+  EXPECT_EQ(vx_vthunk_VxFileCountMatching(&obj, "*.nothing"), -1);
+  EXPECT_EQ(vx_vthunk_VxSeasonNamesWrite(&obj, 1), 0);
+  EXPECT_EQ(vx_vthunk_VxSeasonNameRead(&obj, 99), 1);
+  EXPECT_EQ(vx_vthunk_VxSaveSlotNameSet_10055C50(&obj, "VarnSeason3.vxf", "b"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "app/lu_tick.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/model.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/files_lifted.h"
 #include "gameb/platform/season.h"
@@ -25,12 +26,12 @@ class VxSeason : public VxFolders {
     memset(block, 0, sizeof block);
     g_aVxRaceCar[0].season = &block[0];
     g_aVxRaceCar[1].season = &block[1];
-    snprintf(DAT_117a6030, sizeof DAT_117a6030, "%s", "C:\\VEXMOOR\\Save\\Season1.vxf");
-    snprintf(DAT_117a5f28, sizeof DAT_117a5f28, "%s", "C:\\VEXMOOR\\Ghosts\\Track03.vxg");
+    snprintf(g_szVxSeasonFile, sizeof g_szVxSeasonFile, "%s", "C:\\VEXMOOR\\Save\\Season1.vxf");
+    snprintf(g_szVxGhostFile, sizeof g_szVxGhostFile, "%s", "C:\\VEXMOOR\\Ghosts\\Track03.vxg");
     uint8_t* b = reinterpret_cast<uint8_t*>(&block[0]);
     for (int i = 0; i < 512; ++i) b[i] = uint8_t(i * 7 + 1);
-    DAT_10ac5d60 = 11, DAT_100abdec = 12, DAT_100abdf0 = 13, g_vxSel0ABDF4 = 14, g_i0AC65C = 15;
-    DAT_100abdf8 = 16;
+    DAT_10ac5d60 = 11, g_vxRaceSel.tyre = 12, g_vxRaceSel.suspension = 13, g_vxRaceSel.car = 14;
+    g_vxRaceSel.handling = 15, g_vxRaceSel.laps = 16;
     for (int i = 0; i < 128; ++i) g_aVxRaceCar[0].tail[i] = uint8_t(200 - i);
   }
   std::filesystem::path season_file() { return save / "save_season1.vxf"; }
@@ -214,8 +215,8 @@ TEST_F(VxRaceSelection, CommitAndRestoreThroughTheGlobalBlock) {
   g_VxCtrlCfg.device = 3;
   DAT_10ac5a48.ghost_b = 0x11;
   DAT_10ac5a48.ghost_a = 0x22;
-  DAT_10ac5d68 = 0x100;
-  DAT_10ac5d6c = 0;
+  g_vxUnlockedCars = 0x100;
+  g_vxUnlockedTracks = 0;
   int marker;
   EXPECT_EQ(VxRaceSettingsCommit(&marker), &marker);
   EXPECT_EQ(DAT_10ac5a48.round, 2);
@@ -223,8 +224,8 @@ TEST_F(VxRaceSelection, CommitAndRestoreThroughTheGlobalBlock) {
   EXPECT_EQ(DAT_10ac5a48.device, 3);
   EXPECT_EQ(g_Vx0B380C, 16 + 3 * 24 + 1 * 2);  // the course table's bytes
   EXPECT_EQ(g_226e80, 16 + 3 * 24 + 1 * 2 + 1);
-  EXPECT_EQ(DAT_10ac5d68, 0x111);
-  EXPECT_EQ(DAT_10ac5d6c, 0x22);
+  EXPECT_EQ(g_vxUnlockedCars, 0x111);
+  EXPECT_EQ(g_vxUnlockedTracks, 0x22);
 
   DAT_10ac5a48.score[3 * 4 + 0] = 5;
   DAT_10ac5a48.score[3 * 4 + 3] = 7;
@@ -250,24 +251,24 @@ TEST_F(VxRaceSelection, CommitAndRestoreThroughTheGlobalBlock) {
 
 TEST_F(VxRaceSelection, ConfigurationIntoTheFrontEndSelections) {
   VxCtrlCfgInit(&g_VxCtrlCfg);
-  for (int i = 0; i < 4; ++i) g_aVxAC520[i] = 3 - i;
+  for (int i = 0; i < 4; ++i) g_vxOptCodes[VX_OPT_PROFILE + i] = 3 - i;
   g_vxKind5D64 = 1;
   g_VxCtrlCfg.car_detail = 0;
   strcpy(g_VxCtrlCfg.player_name, "Driver");
   for (int i = 0; i < 12; ++i) g_VxCtrlCfg.option[i] = i;
   g_VxCtrlCfg.option[6] = 1;
   g_VxCtrlCfg.option[8] = 0x30;
-  DAT_100aab84 = 0x01;
+  g_vxFreeCars = 0x01;
   VxSub1003E3A0();
-  EXPECT_EQ(g_VxCtrlCfg.device, 2);  // g_aVxAC520[1], picked by the kind before the update
+  EXPECT_EQ(g_VxCtrlCfg.device, 2);  // profile 1 of the option codes, picked by the kind before the update
   EXPECT_EQ(g_vxSel5D7C, 1);
   EXPECT_EQ(DAT_10ac5d78, 0);
   EXPECT_STREQ(vx_blockdata_10AC3E80, "Driver");
   EXPECT_EQ(g_vxKind5D64, 2);  // a stored control kind 1 comes back as 2
   EXPECT_EQ(DAT_10ac5d60, 2);
-  EXPECT_EQ(DAT_100abdf8, 7);
-  EXPECT_EQ(DAT_100aab84, 0x31);
-  EXPECT_EQ(DAT_10ac5d70, 11);
+  EXPECT_EQ(g_vxRaceSel.laps, 7);
+  EXPECT_EQ(g_vxFreeCars, 0x31);
+  EXPECT_EQ(g_vxNetCarClass, 11);
 }
 
 TEST_F(VxRaceSelection, ApplyingARaceStartRecord) {

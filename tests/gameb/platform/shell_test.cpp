@@ -101,7 +101,7 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
                                  "VxSndBankFree", "VxGlRaceStart"}));
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_EQ(vx_placeholder_count("VxCdTrackPlay"), c.music);
-      EXPECT_EQ(vx_placeholder_count("VxUiVolumeApply"), c.music);
+      EXPECT_EQ(vx_placeholder_count("VxCdVolumeSet"), c.music);  // the volumes applied
       EXPECT_EQ(vx_placeholder_count("VxSndDevOpen"), c.sfx);
       g_vxAppContinue = 0;
       EXPECT_EQ(VxAppFrame(), 0);
@@ -141,7 +141,11 @@ TEST(Shell, MenusWithoutAScreenRebuildIt) {
     vx_placeholder_reset();
     EXPECT_EQ(VxAppFrame(), 1);
     EXPECT_EQ(g_nAppState, 4);
-    EXPECT_TRUE(in_order(calls(), {"VxSfxBankLoad", "VxUiBootPreLoopGate"}));
+    // The gate made a root, which the same frame activated and built.
+    EXPECT_TRUE(in_order(calls(), {"VxSfxBankLoad", "VxLoadingScreenInit"}));
+    ASSERT_NE(g_2908, nullptr);
+    EXPECT_EQ(g_vxPAA29B8, g_2908);
+    EXPECT_TRUE(VxPhaseBuilt(g_2908));
   });
 }
 
