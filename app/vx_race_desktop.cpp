@@ -28,6 +28,9 @@ int32_t lu_pause_rows(void) { return 6; }
 int32_t vx_race_car2(int32_t deflt) { return deflt; }
 void vx_race_setup2(int32_t*, int32_t*, int32_t*, int32_t*) {}
 
+// Not the phone: the phone host answers 1 where it is linked.
+__attribute__((weak)) int32_t lu_phone(void) { return 0; }
+
 LuVxTimes* lu_progress_times_vx(void) {
   static LuVxTimes times;
   return &times;

@@ -5,14 +5,12 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "host/sdl.h"
 
 struct SDL_Window;
 union SDL_Event;
 
-// ---- SDL start-up (desktop_app.cpp) ---------------------------------------
-// Starts the SDL subsystems in flags once (later calls only report); 1 when
-// they run. Thread-safe.
-int desk_sdl(uint32_t flags);
+// ---- display and title (desktop_app.cpp) ----------------------------------
 // 1 when a real display runs (not SDL's dummy or offscreen video driver).
 int desk_has_display(void);
 // The application title ("Vexmoor" unless host_set_app_name changed it).

@@ -167,7 +167,7 @@ void desk_dispatch(const SDL_Event* e) {
 }
 
 extern "C" int host_poll_event(host_event* ev, int ms) {
-  if (desk_ring_count() == 0 && desk_sdl(SDL_INIT_EVENTS)) {
+  if (desk_ring_count() == 0 && sdl_start(SDL_INIT_EVENTS)) {
     uint64_t deadline = ms > 0 ? SDL_GetTicks64() + uint64_t(ms) : 0;
     SDL_Event e;
     for (int round = 0; desk_ring_count() == 0; round++) {

@@ -98,7 +98,7 @@ void desk_window_repaint_due(void) {
 
 extern "C" int host_window_open(uint32_t w, uint32_t h, const char* title) {
   if (window) return 1;
-  if (w == 0 || h == 0 || w > 16384 || h > 16384 || !desk_sdl(SDL_INIT_VIDEO)) return 0;
+  if (w == 0 || h == 0 || w > 16384 || h > 16384 || !sdl_start(SDL_INIT_VIDEO)) return 0;
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, getenv("VX_NOACTIVATE") ? "1" : "0");
   if (layer_window) {
     window = layer_window;

@@ -70,3 +70,26 @@ TEST(Vexmoor64Script, DumpHoldsTheScreenWidthAtItsOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(Vexmoor64Script, APeerLineStartsTheSecondCopyInLockstep) {
+  Disc d;
+  write_file(d.dir + "/peer.txt", "sleep 1\nend\n", 12);
+  RunResult r = d.run("peer peer.txt\nsleep 3\nend\n", {"VX_LOG=1", "VX_PEER="});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("script: peer peer.txt started\n"), std::string::npos) << r.err;
+  const size_t at = r.err.find("peersync: listening on ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string port = r.err.substr(at + 23, r.err.find('\n', at) - at - 23);
+  const std::string log = slurp(d.dir + "/peer/peer.log");
+  EXPECT_NE(log.find("peersync: reporting to " + port + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("script: end at frame 2\n"), std::string::npos) << log;
+}
+
+}  // namespace

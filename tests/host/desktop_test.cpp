@@ -353,7 +353,7 @@ static int late_window_child() {
 // Starts SDL's video with no display and no driver chosen, as a headless
 // run does; the parent reads what it printed.
 static int no_display_child() {
-  desk_sdl(SDL_INIT_VIDEO);
+  sdl_start(SDL_INIT_VIDEO);
   return 0;
 }
 
@@ -783,7 +783,7 @@ TEST_F(HostInput, FullRingKeepsRoomForReleases) {
 class HostPump : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(desk_sdl(SDL_INIT_EVENTS));
+    ASSERT_TRUE(sdl_start(SDL_INIT_EVENTS));
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     desk_input_reset();
   }
@@ -882,7 +882,7 @@ class HostPads : public testing::Test {
  protected:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_TRUE(desk_sdl(SDL_INIT_GAMECONTROLLER));
+    ASSERT_TRUE(sdl_start(SDL_INIT_GAMECONTROLLER));
     while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
   }
   void TearDown() override {

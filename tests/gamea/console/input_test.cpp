@@ -123,7 +123,7 @@ class HlvPadInput : public testing::Test {
  protected:
   void SetUp() override {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_TRUE(desk_sdl(SDL_INIT_GAMECONTROLLER));
+    ASSERT_TRUE(sdl_start(SDL_INIT_GAMECONTROLLER));
     pad.attach("Test Pad", true, false);
   }
   void TearDown() override { pad.detach(); }

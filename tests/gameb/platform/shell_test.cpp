@@ -32,6 +32,7 @@
 #include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/render/render.h"
 #include "tests/gameb/platform/dev_image.h"
+#include "tests/gameb/platform/run.h"
 #include "tests/gameb/platform/fresh.h"
 #include "tests/gameb/platform/hold_escape.h"
 #include "tests/gameb/platform/placeholder_calls.h"
@@ -172,7 +173,11 @@ TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
 TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
   in_fresh_process({}, [] {
     DevDisc disc;
-    lift_dev_image();  // the run state returns 0 on its first frame
+    // The benchmark race goes past the menus to loading; the run state
+    // returns 0 on its first frame.
+    const char ini[] = "RunBenchmark=1\n";
+    write_file(disc.dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
+    lift_dev_image();
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
     EXPECT_EQ(g_vxRig.calls, 5u);

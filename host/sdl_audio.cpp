@@ -1,6 +1,6 @@
 // Audio output: one SDL device of interleaved float stereo, pulled from the
 // game's callback on SDL's audio thread.
-#include "host/desktop.h"
+#include "host/sdl.h"
 
 #include <SDL2/SDL.h>
 #include <cstring>
@@ -24,7 +24,7 @@ static Uint16 buffer_frames(int rate) {
 
 extern "C" int host_audio_open(int rate, host_audio_fn fn, void* user) {
   if (device) return 1;
-  if (rate <= 0 || !desk_sdl(SDL_INIT_AUDIO)) return 0;
+  if (rate <= 0 || !sdl_start(SDL_INIT_AUDIO)) return 0;
   audio_fn = fn;
   audio_user = user;
   SDL_AudioSpec want{};

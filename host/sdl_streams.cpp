@@ -1,6 +1,6 @@
 // Audio-file streams: libsndfile decodes, SDL's audio stream converts the
 // channels and the rate to float stereo at the rate asked for.
-#include "host/desktop.h"
+#include "host/sdl.h"
 
 #include <SDL2/SDL.h>
 #include <sndfile.h>
