@@ -154,7 +154,7 @@ TEST_F(Gates, HumanLapTimesRecordsAndMessages) {
 // The debug lines (HLV_LOG) give a gate's seconds, the last of its 20-byte
 // record, and the lap time stored for the lap.
 TEST_F(Gates, DebugLinesGiveTheGateSecondsAndTheLapTime) {
-  hlv_put_be32(hlv_ptr32_as<u8>(VX_TRACK_ADDR + VX_TRK_GATES + 20 * 1 + 16), std::bit_cast<u32>(2.5f));
+  hlv_put_be32(hlv_ptr32_as<u8>(u32(VX_TRACK_ADDR) + u32(VX_TRK_GATES) + 20 * 1 + 16), std::bit_cast<u32>(2.5f));
   VxVehicle* car = with_car(0);
   car->lap_time = 20.345f;
   setenv("HLV_LOG", "1", 1);

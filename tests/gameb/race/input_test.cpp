@@ -62,7 +62,9 @@ struct Poll : testing::Test {
   static void use(int32_t device) {
     g_VxCtrlCfg.device = device;
     g_VxCtrlCfg.active = g_VxCtrlCfg.tables[device];
-    if (device == 1 || device == 2) ASSERT_EQ(VxFfbInit(), device);
+    if (device == 1 || device == 2) {
+      ASSERT_EQ(VxFfbInit(), device);
+    }
   }
   static void bind(int32_t action, uint16_t code) { g_VxCtrlCfg.active[action].code = code; }
   static void key(int32_t scan, bool down) { g_plat_dik[scan] = down ? 0x80 : 0; }
