@@ -1,5 +1,5 @@
 // The race step's app calls in the desktop program, which has no app layer:
-// no rumble, no pause page (the pause menu reads the input poll's word), no
+// no pause page (the pause menu reads the input poll's word), no
 // handed second car, no shared progress (a table of best times that starts
 // empty each run) and no app options.
 #include "app/lu_option.h"
@@ -10,9 +10,6 @@
 __attribute__((weak)) int lu_option(unsigned) { return 0; }
 
 VX_NS_BEGIN
-
-void lu_rumble_lock(void) {}
-void lu_rumble_unlock(void) {}
 
 void lu_pause_note(uint32_t) {}
 uint32_t lu_pause_take(void) { return g_VxX18ABAD0; }
