@@ -35,13 +35,17 @@ extern float g_aVxTimeK[4];
 extern char g_szVxTimeFmt[16], g_szVxTimeDash[16], g_szVxDefaultText[16], g_szVxTwoFmt[8];
 extern int32_t g_vxCaretGlyph;
 extern float g_aVxTaLoadDy[2];
-// Lifted picture tables of the captions: track pictures by track code and
-// by track slot, weather pictures, the set-up pictures (rows of four by
-// selection: transmission 0, tyre 4, suspension 8, switch B 12, switch C 16)
-// and the force-feedback pictures.
-extern int16_t g_aVxTrackPic[16], g_aVxTrackPic2[16], g_aVxWeatherPic[8], g_aVxSetupPic[20];
+// Lifted picture tables of the captions: track pictures by track slot (or
+// code) and second pictures by slot, weather pictures, the set-up pictures
+// (rows of four: transmission 0, tyre 4, suspension 8), the option pictures
+// (control kind 0, connection kind 4, switch B 12, switch C 16), the car
+// pictures by car index and the force-feedback pictures.
+extern int16_t g_aVxTrackPic[16], g_aVxTrackPic2[16], g_aVxWeatherPic[8], g_aVxSetupPic[20], g_aVxOptPic[20];
+extern int16_t g_aVxCarPic[32];
 extern int8_t g_aVxFfbPic[2];
-// Lifted best split and record times by track code.
+// The times the result screens show: the three of the time table, and the
+// best split and record times by track code (0: none).
+extern float g_aVxTimeTable[3];
 extern float g_aVxSplitTime[16], g_aVxRecordTime[16];
 
 // A time as the menus show it ("1:23.45"; the dash text at or below the

@@ -37,7 +37,9 @@ TEST(RumbleRace, KnocksStartPulsesOnlyOnHumanCars) {
     lu_rumble_knocks(&car);
     const int pad = c.car & 1;
     EXPECT_EQ(g_vxRumblePulse[pad].active, c.starts ? 1 : 0);
-    if (c.starts) EXPECT_EQ(g_vxRumblePulse[pad].on, 100) << "knock 2 replaced knock 1";
+    if (c.starts) {
+      EXPECT_EQ(g_vxRumblePulse[pad].on, 100) << "knock 2 replaced knock 1";
+    }
     EXPECT_EQ(g_vxRumblePulse[pad ^ 1].active, 0);
     EXPECT_EQ(*VxCarFfLevel(&car), 0) << "the car's words are only read";
   }

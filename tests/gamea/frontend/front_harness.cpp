@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 
 #include "gamea/console/hlv_boot.h"
@@ -120,7 +121,11 @@ void front_frame(const std::function<void()>& mode) {
 }
 
 void front_printed(const std::function<void()>& body) {
-  const std::string path = "/tmp/front_trace_" + std::to_string(getpid());
+  // The trace opens again only under a path pointer it has not closed: each
+  // call's path is kept, at an address of its own.
+  static std::deque<std::string> paths;
+  paths.push_back("/tmp/front_trace_" + std::to_string(getpid()) + "_" + std::to_string(paths.size()));
+  const std::string& path = paths.back();
   g_hlv.trace = path.c_str();
   body();
   hlv_trace_close();

@@ -131,7 +131,7 @@ TEST(DataImage, RunsOutsideTheFileOrImageFail) {
 TEST(DataImage, DevelopmentImageHasTheConfiguredDigest) {
   std::vector<uint8_t> img = dev_image();
   uint64_t got = vx_fnv1a64(img.data(), uint32_t(img.size()));
-  EXPECT_EQ(got, k_img_digest) << "set VX_GLIDE_DIGEST to 0x" << std::hex << got
+  EXPECT_EQ(got, k_img_digest) << "set VX_GLIDE_DEV_DIGEST (gameb/platform/CMakeLists.txt) to 0x" << std::hex << got
                                << " when lift.manifest or the development image change";
 }
 

@@ -3,7 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gameb/frontend/callbacks.h"
+#include "gameb/frontend/model.h"
+#include "gameb/frontend/nav.h"
+#include "gameb/frontend/openers.h"
+#include "gameb/frontend/root.h"
+#include "gameb/frontend/saves.h"
+#include "gameb/frontend/surf.h"
+#include "gameb/frontend/textlist.h"
 #include "gameb/platform/datalift.h"
+#include "gameb/platform/files_lifted.h"
+#include "gameb/platform/season.h"
 #include "gameb/platform/fixup.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
@@ -13,6 +23,7 @@
 #include "gameb/render/tex.h"
 #include "gameb/scene/scene.h"
 #include "gameb/scene/scenedl.h"
+#include "gameb/scene/sprfont.h"
 #include "gameb/scene/text.h"
 #include "host/host.h"
 #include "tests/gameb/platform/pe_fixture.h"
@@ -35,6 +46,120 @@ void put(std::vector<uint8_t>& img, const void* native, const T& value) {
     return;
   }
   abort();
+}
+
+// The menus: sprite n shows image n (sprite 0 the whole 640 x 480 backdrop,
+// the others a 64 x 64 corner, colour keyed); letters, digits and a few
+// signs in both fonts; rows centred on x 195 (rect 1) and titles on the
+// screen; rows 30 pixels apart; option codes with string ids 200 and up;
+// the save files' names; times in hundredths.
+void menus(std::vector<uint8_t>& img) {
+  VxUiSprite sprites[VX_UI_SPRITES];
+  for (int32_t n = 0; n < VX_UI_SPRITES; ++n) sprites[n] = {int16_t(n % VX_UI_IMAGES), 0, {0, 0, 64, 64}, 1};
+  sprites[0] = {0, 0, {0, 0, 640, 480}, 0};
+  sprites[1] = {1, 0, {0, 0, 16, 16}, 1};
+  put(img, g_aVxUiSprite, sprites);
+  VxSprGlyph a[VX_SPR_GLYPHS] = {}, b[VX_SPR_GLYPHS] = {};
+  for (int32_t c = 0; c < VX_SPR_GLYPHS; ++c) {
+    const bool glyph = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == ':' || c == '-';
+    a[c] = {int16_t(glyph ? 12 : 0), int16_t(glyph ? 16 : 0), int16_t(glyph ? c % 64 : -1), {}};
+    b[c] = {int16_t(glyph ? 26 : 0), int16_t(glyph ? 44 : 0), int16_t(glyph ? c % 20 : -1), {}};
+  }
+  put(img, g_aVxSprGlyphA, a);
+  put(img, g_aVxSprGlyphB, b);
+  put(img, &g_077674, -6.0f);
+  VxRect rects[VX_TEXT_RECTS];
+  for (VxRect& r : rects) r = {95, 0, 295, 18};
+  rects[13] = {0, 0, 390, 30};
+  rects[VX_HOT1] = rects[VX_HOT2] = {-1, -1, -1, -1};
+  put(img, g_aVxTextRect, rects);
+  char empty[32] = "EMPTY", suffix[8] = "...";
+  put(img, g_aVxEmptySlotText, empty);
+  put(img, g_aVxShortSuffix, suffix);
+  float rows[VX_ROW_OFFSETS];
+  for (int32_t k = 0; k < VX_ROW_OFFSETS; ++k) rows[k] = -30.0f * float(k + 1);
+  put(img, g_aVxMenuRowOffset, rows);
+  int32_t codes[VX_OPT_CODES];
+  for (int32_t i = 0; i < VX_OPT_CODES; ++i) codes[i] = 200 + i % 100;
+  for (int32_t i = 0; i < 32; ++i) codes[VX_OPT_CAR_CODE + i] = i % 16;
+  for (int32_t i = 0; i < 3; ++i) codes[VX_OPT_TYRE_CODE + i] = i, codes[VX_OPT_SUSP_CODE + i] = i;
+  for (int32_t i = 0; i < 5; ++i) codes[VX_OPT_WEATHER_CODE + i] = i;
+  for (int32_t i = 0; i < 15; ++i) codes[VX_OPT_TRACK_CODE + i] = i < 12 ? i : 0;
+  codes[VX_OPT_TRANS_CODE] = 0, codes[VX_OPT_TRANS_CODE + 1] = 1;
+  for (int32_t k = 0; k < 4; ++k) codes[VX_OPT_PROFILE + k] = k;
+  for (int32_t s = 0; s < 4; ++s) codes[VX_OPT_SWITCH_VALUE + 2 * s] = 1, codes[VX_OPT_SWITCH_VALUE + 2 * s + 1] = 0;
+  put(img, g_vxOptCodes, codes);
+  int32_t names[16];
+  for (int32_t i = 0; i < 16; ++i) names[i] = 250 + i;
+  put(img, g_vxTblABAA8, names);
+  uint32_t volume[VX_VOLUME_STEPS];
+  for (int32_t i = 0; i < VX_VOLUME_STEPS; ++i) volume[i] = uint32_t(i * 28);
+  put(img, g_aVxMusicVolume, volume);
+  put(img, g_aVxSfxVolume, volume);
+  const VxVidSize modes[VX_VID_CANDIDATES] = {{512, 384}, {640, 480},   {800, 600},  {960, 720},
+                                              {1024, 768}, {1280, 1024}, {1600, 1200}};
+  put(img, g_aVxVidCandidates, modes);
+  char fmt3[32] = "%d x %d x %d", fmt4[32] = "%d x %d x %d %d";
+  put(img, g_szVxVidFmt3, fmt3);
+  put(img, g_szVxVidFmt4, fmt4);
+  put(img, &g_vxTrackChoice, int32_t(1));
+  const VxRaceSel sel = {{40, 41}, 2, 1, 1, 1, 3, 1};
+  put(img, &g_vxRaceSel, sel);
+  put(img, &g_vxFreeCars, uint16_t(0x0102));
+  put(img, &g_vxFreeTracks, uint16_t(0x0037));
+  // Seasons: 4 races each, stages on tracks s, s + 1, ..., name strings 240 + s.
+  uint8_t seasons[16 + 6 * 24] = {};
+  for (int32_t s = 0; s < 6; ++s) {
+    uint8_t* e = seasons + 24 * s;
+    e[8] = 4;
+    e[VX_SEASON_NAME_ID] = uint8_t(240 + s);
+    for (int32_t k = 0; k < 4; ++k) e[16 + 2 * k] = uint8_t((s + k) % 12), e[17 + 2 * k] = uint8_t(k % 5);
+  }
+  put(img, g_aVx0B3820, seasons);
+  char season_prefix[16] = "VarnSeason", ta_prefix[16] = "TimeAttack", season_ext[8] = ".vxf", ta_ext[8] = ".grf";
+  char season_pattern[32] = "VarnSeason*.vxf", ta_pattern[32] = "TimeAttack*.grf", autosave[16] = "AutoSave.vxf";
+  char names_file[32] = "VarnNames.dat", default_name[32] = "NEW SAVE", number[8] = "%d";
+  put(img, g_szVxSeasonPrefix, season_prefix);
+  put(img, g_szVxTaPrefix, ta_prefix);
+  put(img, g_szVxSeasonExt, season_ext);
+  put(img, g_szVxTaExt, ta_ext);
+  put(img, g_szVxSeasonPattern, season_pattern);
+  put(img, g_szVxTaPattern, ta_pattern);
+  put(img, g_szVxAutoSave, autosave);
+  put(img, g_szVxNamesFile, names_file);
+  put(img, g_szVxDefaultName, default_name);
+  put(img, g_szVxNumberFmt, number);
+  uint16_t points[VX_CLASSES][4];
+  uint8_t start[VX_CLASSES][4];
+  for (int32_t c = 0; c < VX_CLASSES; ++c)
+    for (int32_t i = 0; i < 4; ++i) points[c][i] = uint16_t(10 * (i + 1)), start[c][i] = uint8_t(c);
+  put(img, g_aVxClassPoints, points);
+  put(img, g_aVxClassStart, start);
+  put(img, &g_vxNoTime, 0.0f);
+  const float time_k[4] = {100.0f, 0.01f, 60.0f, 100.0f};
+  put(img, g_aVxTimeK, time_k);
+  put(img, &g_vxCaretGlyph, int32_t('-' % 64));
+  const float dy[2] = {-20.0f, 20.0f};
+  put(img, g_aVxTaLoadDy, dy);
+  char time_fmt[16] = "%d:%02d.%02d", dash[16] = "-:--.--", deflt[16] = "-", two[8] = "%s %s";
+  put(img, g_szVxTimeFmt, time_fmt);
+  put(img, g_szVxTimeDash, dash);
+  put(img, g_szVxDefaultText, deflt);
+  put(img, g_szVxTwoFmt, two);
+  const int8_t ffb[2] = {99, 98};
+  put(img, g_aVxFfbPic, ffb);
+  int16_t track_pic[16], track_pic2[16], weather_pic[8], setup_pic[20], opt_pic[20], car_pic[32];
+  for (int32_t i = 0; i < 16; ++i) track_pic[i] = int16_t(16 + i % 3), track_pic2[i] = int16_t(62 + i % 3);
+  for (int32_t i = 0; i < 8; ++i) weather_pic[i] = int16_t(19 + i % 5);
+  for (int32_t i = 0; i < 20; ++i) setup_pic[i] = int16_t(12 + i % 4), opt_pic[i] = int16_t(49 + i % 2);
+  for (int32_t i = 0; i < 32; ++i) car_pic[i] = int16_t(30 + i % 15);
+  put(img, g_aVxTrackPic, track_pic);
+  put(img, g_aVxTrackPic2, track_pic2);
+  put(img, g_aVxWeatherPic, weather_pic);
+  put(img, g_aVxSetupPic, setup_pic);
+  put(img, g_aVxOptPic, opt_pic);
+  put(img, g_aVxCarPic, car_pic);
 }
 }  // namespace
 
@@ -231,6 +356,7 @@ std::vector<uint8_t> dev_image() {
   const int32_t streak[2] = {43, 44};
   put(img, g_aVxWxTexStreak, streak);
   put(img, &g_vxPfxSmokeTile, uint32_t(0x0007C07C));
+  menus(img);
   return img;
 }
 

@@ -1,6 +1,7 @@
 // The synthetic development image: the data image that lift.manifest
 // describes, with the values the shell needs to run through its states.
-// Its digest is the default of the build setting VX_GLIDE_DIGEST.
+// Its digest is VX_GLIDE_DEV_DIGEST, what the build expects when the setting
+// VX_GLIDE_DIGEST is left empty.
 #pragma once
 
 #include <cstdint>

@@ -24,15 +24,34 @@ TEST(Vexmoor64, WithoutTheDataFolderReportsAndExitsOne) {
   remove_tree(dir);
 }
 
-TEST(Vexmoor64, RunsOnTheDevelopmentImageToTheRunStateAndQuits) {
+TEST(Vexmoor64, RunsOnTheDevelopmentImageToItsMenus) {
   std::string dir = make_temp_dir();
   write_dev_disc(dir);
+  const std::string script = dir + "/menus.vxs";
+  const char kScript[] = "sleep 30\nend\n";
+  write_file(script, kScript, sizeof kScript - 1);
+  RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
+                            {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT=" + script},
+                            60000);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Cold init and set mode ran; the front end then held the menus until the
+  // script ended the run.
+  for (const char* step : {"fopen(Vexmoor.pod, rb)", "script: end at frame"})
+    EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
+  remove_tree(dir);
+}
+
+TEST(Vexmoor64, TheBenchmarkRaceGoesPastTheMenusToTheRunState) {
+  std::string dir = make_temp_dir();
+  write_dev_disc(dir);
+  const char ini[] = "RunBenchmark=1\n";
+  write_file(dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
   RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
                             {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT="},
                             60000);
   EXPECT_EQ(r.status, 0) << r.err;
   // Cold init, set mode and loading ran; the run state then ended the loop.
-  for (const char* step : {"fopen(Vexmoor.pod, rb)", "placeholder VxSndBankFree", "placeholder VxGlRaceStart"})
+  for (const char* step : {"fopen(Vexmoor.pod, rb)", "fopen(loading.img, rb)", "placeholder VxGlRaceStart"})
     EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
   EXPECT_NE(r.err.find("VarnMain returned 0\n"), std::string::npos) << r.err;
   remove_tree(dir);
