@@ -76,6 +76,22 @@ int32_t lu_menu_pointer_hidden(void);
 // The race step's app calls. The rumble lock around the car sound step.
 void lu_rumble_lock(void);
 void lu_rumble_unlock(void);
+// Rumble pulse trains of pads 0 and 1, shared with the car sound step: on
+// for on + 1 ticks of 10 ms, off for off + 1, until remaining runs out.
+struct VxRumblePulse {
+  int16_t active, phase, on, off, counter, remaining;
+};
+extern VxRumblePulse g_vxRumblePulse[2];
+// Starts a train on pad 0 or 1 (other pads are ignored); the caller holds
+// the rumble lock. The desktop program plays none.
+void lu_rumble_start(int32_t pad, int32_t on, int32_t off, int32_t remaining);
+// A car's knocks start pulses on its pad (human cars only), from the car
+// sound step under the rumble lock.
+struct VxCar;
+void lu_rumble_knocks(VxCar* car);
+// Once per frame in the app: the race, pause and live-pad state for the
+// pulse thread, which the first call starts.
+void lu_rumble_frame(void);
 // The app's pause page: presses noted for it and taken by the race step
 // (the desktop program has no page: take answers the input poll's word),
 // open, a step with the presses, its rows.

@@ -1,5 +1,5 @@
 // The race step's app calls in the desktop program, which has no app layer:
-// no rumble, no pause page (the pause menu reads the input poll's word), no
+// no pause page (the pause menu reads the input poll's word), no
 // handed second car, no shared progress (a table of best times that starts
 // empty each run) and no app options. The human cars' pads are game B's own
 // input, no reset is ever asked, and the input translates two cars in a
@@ -13,9 +13,6 @@
 __attribute__((weak)) int lu_option(unsigned) { return 0; }
 
 VX_NS_BEGIN
-
-void lu_rumble_lock(void) {}
-void lu_rumble_unlock(void) {}
 
 void lu_pause_note(uint32_t) {}
 uint32_t lu_pause_take(void) { return g_VxX18ABAD0; }

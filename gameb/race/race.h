@@ -125,6 +125,11 @@ extern uint32_t g_vxCdDeviceId;  // identifier of the open CD device
 extern int32_t g_aVxRaceCfgKeep[2];
 
 int32_t VxCarLapsDone(int32_t car);
+// The car sound step's words of a car: its three knock levels (knock 1
+// strongest) and its force-feedback effect level and priority.
+uint8_t* VxCarKnocks(VxCar* car);
+int32_t* VxCarFfLevel(VxCar* car);
+int32_t* VxCarFfPriority(VxCar* car);
 
 int32_t VxSfxBankLoad(int32_t kind);
 void VxCtlNameInit(void);
