@@ -106,7 +106,7 @@ int32_t VxCdTrackNext(void) { VX_PLACEHOLDER(); return 0; }
 int32_t VxCdTrackGet(void) { VX_PLACEHOLDER(); return 0; }
 void VxSfxBankPlay(int32_t) { VX_PLACEHOLDER(); }
 void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
-void VxCdVolumeSet(int32_t) { VX_PLACEHOLDER(); }
+int32_t VxCdVolumeSet(int32_t) { VX_PLACEHOLDER(); return 0; }
 int32_t VxInputOrPlaybackActive(void) { VX_PLACEHOLDER(); return 0; }
 void VxFfbReprobe(void) { VX_PLACEHOLDER(); }
 int32_t g_vxFfbPresent;

@@ -238,7 +238,7 @@ void VxLoadingScreenInit(void);
 // The menus' input calls: the CD music volume (0..255), a newly pressed key
 // or active navigation input, the force-feedback device probed again and
 // whether one was set up.
-void VxCdVolumeSet(int32_t level);
+int32_t VxCdVolumeSet(int32_t level);
 int32_t VxInputOrPlaybackActive(void);
 void VxFfbReprobe(void);
 extern int32_t g_vxFfbPresent;
