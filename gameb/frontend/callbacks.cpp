@@ -22,6 +22,7 @@
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
+#include "gameb/race/input.h"
 #include "gameb/race/race.h"
 
 VX_NS_BEGIN

@@ -19,6 +19,7 @@
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
 #include "gameb/platform/trackload.h"
+#include "gameb/race/input.h"
 #include "gameb/race/race.h"
 #include "gameb/scene/snap.h"
 

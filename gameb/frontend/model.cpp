@@ -15,6 +15,7 @@
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/trackload.h"
+#include "gameb/race/cdmusic.h"
 #include "gameb/race/race.h"
 #include "gameb/scene/snap.h"
 

@@ -245,12 +245,5 @@ int32_t VxCdTrackGet(void);
 void VxSfxBankPlay(int32_t n);
 // Makes the menu surface, shows the loading picture and loads the menu art.
 void VxLoadingScreenInit(void);
-// The menus' input calls: the CD music volume (0..255), a newly pressed key
-// or active navigation input, the force-feedback device probed again and
-// whether one was set up.
-int32_t VxCdVolumeSet(int32_t level);
-int32_t VxInputOrPlaybackActive(void);
-void VxFfbReprobe(void);
-extern int32_t g_vxFfbPresent;
 
 VX_NS_END
