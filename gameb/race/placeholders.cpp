@@ -12,10 +12,6 @@ int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
 uint32_t g_vxCdDeviceId;
 
-uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
-uint32_t g_vxReplayPlaceholderSize;
-uint8_t* VxReplayGetBuf(void) { VX_PLACEHOLDER(); return g_aVxReplayPlaceholder; }
-uint32_t VxReplayGetSize(void) { VX_PLACEHOLDER(); return g_vxReplayPlaceholderSize; }
 
 static VxSeasonBlock s_pairBlock[2];
 
@@ -32,9 +28,6 @@ int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
 void VxCtlHuman(VxCar*) { VX_PLACEHOLDER(); }
 void VxCtlAi(VxCar*) { VX_PLACEHOLDER(); }
 void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
-void VxReplayRecord(VxCar*) { VX_PLACEHOLDER(); }
-void VxReplayApply(VxCar*, int32_t) { VX_PLACEHOLDER(); }
-void VxReplayApplyCar(VxCar*) { VX_PLACEHOLDER(); }
 
 int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
 void VxCtlNameInit(void) { VX_PLACEHOLDER(); }
@@ -62,7 +55,6 @@ int32_t VxCdTrackNextWrap(void) { VX_PLACEHOLDER(); return 1; }
 void FUN_10002830(void) { VX_PLACEHOLDER(); }
 int32_t VxEarLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
 int32_t VxGetGlobal_1C788(void) { VX_PLACEHOLDER(); return 0; }
-int32_t VxGhostLoad(const char*, int32_t) { VX_PLACEHOLDER(); return 0; }
 void VxSub10072AF0(int32_t, uint32_t) { VX_PLACEHOLDER(); }
 void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
 void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
