@@ -30,17 +30,10 @@ void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
 void VxCarRespawn_1005C6D0(VxCar*) { VX_PLACEHOLDER(); }
 int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
 
-int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
-int32_t VxSndDevOpen(void) { VX_PLACEHOLDER(); return 1; }
-int32_t VxSndBankFree(void) { VX_PLACEHOLDER(); return 1; }
-int32_t VxSndBankMute(void) { VX_PLACEHOLDER(); return 1; }
-void VxSndTableClear(void) { VX_PLACEHOLDER(); }
-int32_t FUN_1006c6a0(void) { VX_PLACEHOLDER(); return 1; }
 void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
 void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
 void VxClearFlag_AB504(void) { VX_PLACEHOLDER(); }
 void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
-void VxSub10072AF0(int32_t, uint32_t) { VX_PLACEHOLDER(); }
 void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
 void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
 
@@ -54,7 +47,6 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-void VxSfxBankPlay(int32_t) { VX_PLACEHOLDER(); }
 void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END
