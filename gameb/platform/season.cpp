@@ -49,12 +49,12 @@ static const uint8_t* magic_at(int at, const char* fallback) {
   return memcmp(lifted, zero, 4) ? lifted : reinterpret_cast<const uint8_t*>(fallback);
 }
 static const uint8_t* season_magic() { return magic_at(kSeasonMagicAt, "VXSN"); }
-static const uint8_t* ghost_magic30() { return magic_at(kGhostMagicAt, "RG30"); }
+const uint8_t* vx_ghost_magic30(void) { return magic_at(kGhostMagicAt, "RG30"); }
 // The magic a ghost is written with: "RG60" at 60 ticks a second, else the
 // lifted 30-tick magic (the desktop program runs at 30).
 static const uint8_t* ghost_magic() {
   static const uint8_t k60[4] = {'R', 'G', '6', '0'};
-  return lu_tick_hz() == 60 ? k60 : ghost_magic30();
+  return lu_tick_hz() == 60 ? k60 : vx_ghost_magic30();
 }
 
 static void option_name(char out[kOptionNameRoom + 1]) {

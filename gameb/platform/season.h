@@ -87,6 +87,8 @@ extern uint8_t DAT_117a6188[512];
 
 int32_t VxMenuSub100709A0(void);
 int32_t VxGhostSave(void);
+// The 30 Hz ghost layout's magic: the lifted text, "RG30" when the image has none.
+const uint8_t* vx_ghost_magic30(void);
 int32_t VxSaveLoad(int kind, int arg);
 int32_t VxSeasonLoad(int kind, int arg);
 void VxSub1003E3A0(void);

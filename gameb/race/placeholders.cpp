@@ -12,10 +12,6 @@ VX_NS_BEGIN
 int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
 
-uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
-uint32_t g_vxReplayPlaceholderSize;
-uint8_t* VxReplayGetBuf(void) { VX_PLACEHOLDER(); return g_aVxReplayPlaceholder; }
-uint32_t VxReplayGetSize(void) { VX_PLACEHOLDER(); return g_vxReplayPlaceholderSize; }
 
 static VxSeasonBlock s_pairBlock[2];
 
@@ -41,27 +37,14 @@ uint8_t* VxCarKnocks(VxCar* car) { VX_PLACEHOLDER(); return s_knocks[car_row(car
 int32_t* VxCarFfLevel(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][0]; }
 int32_t* VxCarFfPriority(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][1]; }
 void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
-// Race core and replay routines the car control calls (least bodies until
-// their issues land).
+// Race core routines the car control calls (least bodies until their issue lands).
 void VxCarRespawn_1005C6D0(VxCar*) { VX_PLACEHOLDER(); }
 int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
-void VxSet_1006AA90(void) { VX_PLACEHOLDER(); }
-void VxReplayRecord(VxCar*) { VX_PLACEHOLDER(); }
-void VxReplayApply(VxCar*, int32_t) { VX_PLACEHOLDER(); }
-void VxReplayApplyCar(VxCar*) { VX_PLACEHOLDER(); }
 
-int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
-int32_t VxSndDevOpen(void) { VX_PLACEHOLDER(); return 1; }
-int32_t VxSndBankFree(void) { VX_PLACEHOLDER(); return 1; }
-int32_t VxSndBankMute(void) { VX_PLACEHOLDER(); return 1; }
-void VxSndTableClear(void) { VX_PLACEHOLDER(); }
-int32_t FUN_1006c6a0(void) { VX_PLACEHOLDER(); return 1; }
 void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
 void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
 void VxClearFlag_AB504(void) { VX_PLACEHOLDER(); }
 void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
-int32_t VxGhostLoad(const char*, int32_t) { VX_PLACEHOLDER(); return 0; }
-void VxSub10072AF0(int32_t, uint32_t) { VX_PLACEHOLDER(); }
 void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
 void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
 
@@ -75,7 +58,6 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-void VxSfxBankPlay(int32_t) { VX_PLACEHOLDER(); }
 void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END

@@ -112,10 +112,6 @@ int32_t VxPairBufReset(void);
 // Replay slot 0: the record buffer (24-byte records) and its size in bytes.
 uint8_t* VxReplayGetBuf(void);
 uint32_t VxReplayGetSize(void);
-// Placeholder storage behind the two routines above.
-enum { VX_REPLAY_BYTES = 65536 * 24 };
-extern uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
-extern uint32_t g_vxReplayPlaceholderSize;
 extern int32_t g_VxX06909B4;     // pause state: 0 running, 1 pause menu, 2 quit confirmation
 extern int32_t g_vxPauseRow;     // selected row of the pause menu
 extern int32_t g_vxRaceCtl[16];  // race control words (racestep.h); word 8 replay view

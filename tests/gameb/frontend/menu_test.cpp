@@ -10,12 +10,15 @@
 #include "gameb/frontend/nav.h"
 #include "gameb/frontend/openers.h"
 #include "gameb/frontend/phase.h"
+#include "gameb/platform/config.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/season.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
 #include "gameb/race/race.h"
+#include "gameb/race/sound.h"
+#include "gameb/platform/sound.h"
 #include "tests/fixtures/gameb_menu.h"
 #include "tests/gameb/platform/fresh.h"
 
@@ -29,6 +32,13 @@ void started() {
   open();
   frame();
   frame();
+}
+
+// Effects on, no UI sound yet: the UI sound played next is g_vxSfxLastUi.
+void effects_on() {
+  DAT_100b51e4[1036 / 4] = 1;
+  VxSndPDS = vx_snd_open();
+  g_vxSfxLastUi = -1;
 }
 
 bool hovered(int32_t control) { return screen().ctl[control]->flags & VX_CTL_HOVER; }
@@ -113,14 +123,16 @@ TEST(MenuActivation, LeftAndRightReleaseTheirButtonTheFrameAfter) {
 
 TEST(MenuActivation, ReturnActivatesWithItsSoundFirstButNotInChatMode) {
   started();
-  vx_placeholder_reset();
+  effects_on();
   frame({VX_DIK_RETURN});
   EXPECT_EQ(screen().actions[kRow0], 1);
   EXPECT_EQ(g_track, 1);
-  EXPECT_EQ(vx_placeholder_count("VxSfxBankPlay"), 1);
+  EXPECT_EQ(g_vxSfxLastUi, 1);
   g_5BB4 = 1;
+  g_vxSfxLastUi = -1;
   frame({VX_DIK_RETURN});
   EXPECT_EQ(screen().actions[kRow0], 1);
+  EXPECT_EQ(g_vxSfxLastUi, -1);
   g_5BB4 = 0;
 }
 
@@ -130,12 +142,12 @@ TEST(MenuActivation, AScreenChangeEndsTheFrameAfterTheSound) {
   screen().ctl[kRow1]->pre = [](VxUiCtl*) { return ++later_frames, 1; };
   screen().ctl[kRow0]->action = [](VxUiCtl*) {
     EXPECT_EQ(g_track, 1);
-    EXPECT_EQ(vx_placeholder_count("VxSfxBankPlay"), 1);
+    EXPECT_EQ(g_vxSfxLastUi, 1);
     return 0;
   };
   frame();
   const int32_t before = later_frames;
-  vx_placeholder_reset();
+  effects_on();
   frame({VX_DIK_RETURN});
   EXPECT_EQ(later_frames, before) << "a control of the old screen ran after the change";
 }
@@ -149,10 +161,10 @@ TEST(MenuActivation, TheEffectsRowSoundsAfterItsAction) {
   g_VxCtrlCfg.effects_volume = 3;
   g_vxSfxLevel = -1;
   g_track = 0;
-  vx_placeholder_reset();
+  effects_on();
   frame({VX_DIK_RETURN});
   EXPECT_EQ(g_vxSfxLevel, 10 * g_VxCtrlCfg.effects_volume);
-  EXPECT_EQ(vx_placeholder_count("VxSfxBankPlay"), 1);
+  EXPECT_EQ(g_vxSfxLastUi, 1);
   EXPECT_EQ(g_track, 1);
 }
 

@@ -8,6 +8,7 @@
 #include "gameb/platform/files_lifted.h"
 #include "gameb/platform/season.h"
 #include "gameb/race/race.h"
+#include "gameb/race/replay.h"
 
 #include <sys/resource.h>
 #include <zlib.h>
@@ -152,8 +153,9 @@ TEST_F(VxSeason, GhostFileLayoutFollowsTheReaderRules) {
   g_vxTime5C24 = 0x01020304;
   g_vxTime5C20 = 0x0A0B0C0D;
   for (int i = 0; i < 16; ++i) g_aVxRaceBeginRec[i] = uint8_t(i + 1);
-  g_vxReplayPlaceholderSize = 48;
-  for (int i = 0; i < 48; ++i) g_aVxReplayPlaceholder[i] = uint8_t(0x80 + i);
+  g_VxReplayCount[0] = 2;  // two 24-byte records in replay slot 0
+  uint8_t* replay = VxReplayGetBuf();
+  for (int i = 0; i < 48; ++i) replay[i] = uint8_t(0x80 + i);
   const uint32_t hz = s_tick_hz;
   const struct {
     uint32_t hz;
@@ -174,7 +176,7 @@ TEST_F(VxSeason, GhostFileLayoutFollowsTheReaderRules) {
     EXPECT_EQ(word(f, 16), g_vxTime5C24);
     EXPECT_EQ(word(f, 20), g_vxTime5C20);
     EXPECT_EQ(memcmp(&f[24], g_aVxRaceBeginRec, 16), 0);
-    EXPECT_EQ(memcmp(&f[40], g_aVxReplayPlaceholder, 48), 0);
+    EXPECT_EQ(memcmp(&f[40], replay, 48), 0);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(word(f, f.size() - 152 + 4 * i), uint32_t(11 + i));
     EXPECT_EQ(memcmp(&f[f.size() - 128], g_aVxRaceCar[0].tail, 128), 0);
   }

@@ -29,6 +29,8 @@
 #include "gameb/race/cdmusic.h"
 #include "gameb/race/input.h"
 #include "gameb/race/race.h"
+#include "gameb/race/sound.h"
+#include "gameb/platform/sound.h"
 #include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/render/render.h"
 #include "tests/gameb/platform/dev_image.h"
@@ -103,7 +105,8 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
       std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"VxSfxBankLoad", "VxSndBankFree", "VxGlRaceStart"}));
+      EXPECT_TRUE(in_order(got, {"VxGlRaceStart"}));
+      EXPECT_EQ(g_vxSfxRows, c.sfx ? 9 : 0) << "the menu bank is loaded again after the free";
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_NE(g_pVxAA2E80, nullptr) << "the input devices opened";
       EXPECT_EQ(g_vxMouseReacquire, 1);
@@ -111,7 +114,7 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(g_vxCdUses, c.music);  // the music started on track 2
       EXPECT_EQ(g_vxCdStarted, c.music);
       EXPECT_EQ(g_vxCdTrack, c.music ? 2 : 0);
-      EXPECT_EQ(vx_placeholder_count("VxSndDevOpen"), c.sfx);
+      EXPECT_EQ(VxSndG18290FC, c.sfx);
       g_vxAppContinue = 0;
       EXPECT_EQ(VxAppFrame(), 0);
     });
@@ -147,11 +150,14 @@ TEST(Shell, MenusWithoutAScreenRebuildIt) {
     lift_dev_image();
     g_AC300 = 1;
     g_nAppState = 4;
+    DAT_100b51e4[1036 / 4] = 1;
+    VxSndPDS = vx_snd_open();
     vx_placeholder_reset();
     EXPECT_EQ(VxAppFrame(), 1);
     EXPECT_EQ(g_nAppState, 4);
     // The gate made a root, which the same frame activated and built.
-    EXPECT_TRUE(in_order(calls(), {"VxSfxBankLoad", "VxLoadingScreenInit"}));
+    EXPECT_EQ(g_vxSfxRows, 9) << "the menu bank";
+    EXPECT_TRUE(in_order(calls(), {"VxLoadingScreenInit"}));
     ASSERT_NE(g_2908, nullptr);
     EXPECT_EQ(g_vxPAA29B8, g_2908);
     EXPECT_TRUE(VxPhaseBuilt(g_2908));
@@ -213,18 +219,20 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     static int32_t lap = 5;
     g_aVxVarsPause[0] = {&lap, 4};  // the pause list names one race variable
     vx_placeholder_reset();
+    g_aVxSfxSource[0].step = 5;
     EXPECT_EQ(VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0), 0);
     EXPECT_EQ(g_VxX06909B4, 1);
     EXPECT_EQ(g_vxRaceRules[0], 1);
-    EXPECT_TRUE(in_order(calls(), {"VxSndBankMute", "VxSndTableClear"}));
+    EXPECT_EQ(g_aVxSfxSource[0].step, 0u) << "the sources were cleared";
     EXPECT_EQ(vx_placeholder_count("VxRaceClockReset"), 0);
     lap = 9;
     VxWrap_100679A0();
     EXPECT_EQ(lap, 5) << "the focus loss saved the pause list";
     lap = 7;
     vx_placeholder_reset();
+    g_aVxSfxSource[0].step = 5;
     VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);  // already paused: nothing saved again
-    EXPECT_EQ(vx_placeholder_count("VxSndBankMute"), 0);
+    EXPECT_EQ(g_aVxSfxSource[0].step, 5u);
     VxWrap_100679A0();
     EXPECT_EQ(lap, 5);
     s_st.depth_mode = 0;
@@ -358,8 +366,11 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     VxMutexCreateAA0A0();
     ASSERT_NE(g_vx18AA0A0, 0u);
     vx_placeholder_reset();
+    static VxSndVoice* const bank_voice = reinterpret_cast<VxSndVoice*>(&g_vxSfxRows);
+    g_aVxSndRow[1][0] = bank_voice;
     VxSessionReinitVideo();
-    EXPECT_TRUE(in_order(calls(), {"VxSndBankFree", "FUN_1006a330", "VxNetReset"}));
+    EXPECT_EQ(g_aVxSndRow[1][0], nullptr) << "the bank was freed";
+    EXPECT_TRUE(in_order(calls(), {"FUN_1006a330", "VxNetReset"}));
     EXPECT_EQ(access(saved.c_str(), F_OK), 0);  // the changed resolution was saved
     remove(saved.c_str());
     EXPECT_EQ(g_AC300, 1);
@@ -488,14 +499,23 @@ TEST(Shell, TheLastLapListFillsItsModelSlotAndNoFurther) {
 TEST(Shell, NetworkUpdateAppliesWhatTheNetworkThreadLeft) {
   in_fresh_process({}, [] {
     g_hVxNetUpdate = vx_os_mutex(0);
+    // Effects on, with a voice for row 21.
+    DAT_100b51e4[1036 / 4] = 1;
+    VxSndPDS = vx_snd_open();
+    static int16_t pcm[200];
+    const VxWaveFormat f{1, 1, 22050, 44100, 2, 16};
+    static VxSndVoice v{};
+    v.buf = vx_snd_new(&f, pcm, sizeof pcm);
+    v.rate = 22050;
+    g_aVxSndRow[21][0] = &v;
     vx_placeholder_reset();
     FUN_10006460();  // nothing pending
-    EXPECT_EQ(vx_placeholder_count("VxSub10072AF0"), 0);
+    EXPECT_FALSE(vx_snd_playing(v.buf));
     g_vxNetPendingSfx = 21;
     g_vxNetPendingState = 5;
     g_vxNetPendingStateSet = 1;
     FUN_10006460();
-    EXPECT_EQ(vx_placeholder_count("VxSub10072AF0"), 1);
+    EXPECT_TRUE(vx_snd_playing(v.buf)) << "the pending sound plays";
     EXPECT_EQ(g_vxNetPendingSfx, -1);
     EXPECT_EQ(g_state, 5);
     EXPECT_EQ(g_vxRacePhase, 3);

@@ -20,6 +20,7 @@
 #include "gameb/platform/window.h"
 #include "gameb/race/race.h"
 #include "gameb/race/racestep.h"
+#include "gameb/race/replay.h"
 #include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/scene/frame.h"
 #include "gameb/scene/hud.h"
@@ -319,6 +320,7 @@ TEST_F(Poll, RaceGoRequests) {
     g_VxX06909B4 = c.paused;
     g_vxRaceTick = 0;
     g_vxRaceStartRequest = 0;
+    g_VxReplayOn = 0;
     vx_placeholder_reset();
     key(0x39, false);
     poll();
@@ -326,7 +328,7 @@ TEST_F(Poll, RaceGoRequests) {
     poll();
     EXPECT_EQ(g_vxRaceStartRequest, c.request) << c.mode;
     EXPECT_EQ(g_vxRaceTick, c.tick) << c.mode;
-    EXPECT_EQ(vx_placeholder_count("VxSet_1006AA90"), c.recording) << c.mode;
+    EXPECT_EQ(g_VxReplayOn, c.recording) << c.mode;
     EXPECT_EQ(vx_placeholder_count("VxNetLockSet22AAA8"), c.send_ready) << c.mode;
   }
 }
