@@ -84,6 +84,13 @@ uint32_t lu_pause_take(void);
 void lu_pause_open(void);
 void lu_pause_step(uint32_t bits);
 int32_t lu_pause_rows(void);
+// The human cars' pads: one race tick of the app's players (after car 0's
+// own input), the number of human cars the input translates, and whether a
+// reset was asked for the car (taking the request).
+struct VxCar;
+void vx_race_pads(void);
+int32_t vx_race_humans(void);
+int32_t vx_race_reset_take(VxCar* car);
 // Keeps the second screen view for snapshot slot 0..7.
 void vx_split_save(int32_t slot);
 // The second player's car (or the default) and set-up of a handed race.

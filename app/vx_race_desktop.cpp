@@ -1,9 +1,12 @@
 // The race step's app calls in the desktop program, which has no app layer:
 // no rumble, no pause page (the pause menu reads the input poll's word), no
 // handed second car, no shared progress (a table of best times that starts
-// empty each run) and no app options.
+// empty each run) and no app options. The human cars' pads are game B's own
+// input, no reset is ever asked, and the input translates two cars in a
+// two-player race.
 #include "app/lu_option.h"
 #include "app/vx_hooks.h"
+#include "gameb/race/car.h"
 #include "gameb/race/race.h"
 
 // Weak: the app's options layer, where it is linked, answers instead.
@@ -32,5 +35,9 @@ LuVxTimes* lu_progress_times_vx(void) {
   static LuVxTimes times;
   return &times;
 }
+
+void vx_race_pads(void) {}
+int32_t vx_race_humans(void) { return g_vxRaceNEntrant >= 2 ? 2 : 1; }
+int32_t vx_race_reset_take(VxCar*) { return 0; }
 
 VX_NS_END

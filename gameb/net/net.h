@@ -42,6 +42,8 @@ int64_t VxWmAppHook35A30(VxOsWindow* window, uint32_t message, uint64_t wparam, 
 // Sends UI sound n to every peer of the session (lobby chat).
 void VxSub1003D9A0(int32_t n);
 void VxWrap_100715E0(void);
+// Sets the session's send-ready flag (the start key of a network race).
+void VxNetLockSet22AAA8(void);
 int32_t VxWrap_10071610(void);
 
 // The DirectPlay client's context (the one g_VxDPlayCtx; g_pVxDPlayCur is

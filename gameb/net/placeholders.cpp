@@ -24,6 +24,7 @@ void FUN_100356b0(void) { VX_PLACEHOLDER(); }
 void VxNetEnumSessionsStart(void*) { VX_PLACEHOLDER(); }
 int64_t VxWmAppHook35A30(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); return 0; }
 void VxWrap_100715E0(void) { VX_PLACEHOLDER(); }
+void VxNetLockSet22AAA8(void) { VX_PLACEHOLDER(); }
 int32_t VxWrap_10071610(void) { VX_PLACEHOLDER(); return 0; }
 
 VxDPlayCtx g_VxDPlayCtx;

@@ -218,8 +218,7 @@ void plat_mouse_park(void) {
 }
 
 int32_t FUN_100703d0(void) {
-  static int32_t uses;
-  if (uses++ > 0) return 1;
+  if (g_vxDikUses++ > 0) return 1;
   g_vxKeyCur = 1;
   g_vxKeyPrev = 0;
   memset(g_aVxKeyTable, 0, sizeof g_aVxKeyTable);

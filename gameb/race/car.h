@@ -40,7 +40,10 @@ struct VxCar {
   float wheelMat[4][16];     // +64: wheel display matrices (translation rows +112, +176, +240, +304)
   int32_t index;             // +320
   int32_t netSlot;           // +324
-  uint8_t r328[32];
+  float aiAim[3];            // +328: the computer's aim point
+  float aiOffset;            // +340: the computer's effective offset from the path
+  int32_t mouseSens;         // +344: mouse sensitivity 0..7 (the first car's)
+  uint8_t r348[12];
   VxRigidBody body;          // +360: wheel pointers +368..+392, state +508, matrix +576,
                              //       previous and integrated states +664 and +732, collision box +872
   VxRigidBody wheel[4];      // +920, +1480, +2040, +2600 (0, 1 rear; 2, 3 front)
@@ -50,8 +53,8 @@ struct VxCar {
   uint8_t r3173[3];
   void* selection;           // +3176: the player's selection record (cars 0 and 1)
   int32_t tyreType, suspension, handling, automatic;  // +3184
-  int32_t respawnWords[3];   // +3200
-  int32_t respawnHold;       // +3212
+  int32_t respawnWords[3];   // +3200: the computer's forward and reverse timers and reverse ticks
+  int32_t respawnHold;       // +3212: the computer's stuck ticks
   Driver_623E0* driver;      // +3216: owning driver, null in the pool
   int32_t poolCooldown;      // +3224
   uint8_t r3228[4];
@@ -206,6 +209,8 @@ static_assert(offsetof(VxCar, camCur) == 10456 && offsetof(VxCar, camSecond) == 
                   offsetof(VxCar, shadowFound) == 11156 && offsetof(VxCar, shadowCorner) == 11176 &&
                   offsetof(VxCar, texTable) == 11304 && offsetof(VxCar, texState) == 11336,
               "VxCar offsets the scene code reads");
+static_assert(offsetof(VxCar, aiAim) == 328 && offsetof(VxCar, aiOffset) == 340 && offsetof(VxCar, mouseSens) == 344,
+              "VxCar control offsets");
 static_assert(offsetof(VxCar, selection) == 3176 && offsetof(VxCar, respawnWords) == 3200 &&
                   offsetof(VxCar, respawnHold) == 3212 && offsetof(VxCar, driver) == 3216 &&
                   offsetof(VxCar, poolCooldown) == 3224 && offsetof(VxCar, raceWords) == 4072 &&

@@ -8,6 +8,7 @@
 #include "gameb/race/mathlib.h"
 #include "gameb/race/race.h"
 #include "gameb/race/tuning.h"
+#include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/scene/scene.h"
 
 VX_NS_BEGIN
@@ -19,7 +20,7 @@ float sgn(float v) { return v > 0.0f ? 1.0f : v < 0.0f ? -1.0f : 0.0f; }
 
 bool bound_to_axis(int32_t binding) {
   const VxCtrlBind* t = g_VxCtrlCfg.active;
-  return t && (t[binding].code & 0x8000) != 0;
+  return t && vx_bind_axis(t[binding].code) >= 0;
 }
 
 float analog_steer(const VxCar* car, float a) {

@@ -3,6 +3,7 @@
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/season.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
 
 #include <cstring>
 
@@ -10,7 +11,6 @@ VX_NS_BEGIN
 
 int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
-uint32_t g_vxCdDeviceId;
 
 uint8_t g_aVxReplayPlaceholder[VX_REPLAY_BYTES];
 uint32_t g_vxReplayPlaceholderSize;
@@ -29,18 +29,17 @@ int32_t VxPairBufReset(void) {
 }
 
 int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
-void VxCtlHuman(VxCar*) { VX_PLACEHOLDER(); }
-void VxCtlAi(VxCar*) { VX_PLACEHOLDER(); }
 void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
+// Race core and replay routines the car control calls (least bodies until
+// their issues land).
+void VxCarRespawn_1005C6D0(VxCar*) { VX_PLACEHOLDER(); }
+int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
+void VxSet_1006AA90(void) { VX_PLACEHOLDER(); }
 void VxReplayRecord(VxCar*) { VX_PLACEHOLDER(); }
 void VxReplayApply(VxCar*, int32_t) { VX_PLACEHOLDER(); }
 void VxReplayApplyCar(VxCar*) { VX_PLACEHOLDER(); }
 
 int32_t VxSfxBankLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
-void VxCtlNameInit(void) { VX_PLACEHOLDER(); }
-int32_t Ctl71FC0_fn(void) { VX_PLACEHOLDER(); return 1; }
-void VxDispatch_100025C0(VxOsWindow*) { VX_PLACEHOLDER(); }
-int32_t VxCdTrackPlay(int32_t) { VX_PLACEHOLDER(); return 1; }
 int32_t VxSndDevOpen(void) { VX_PLACEHOLDER(); return 1; }
 int32_t VxSndBankFree(void) { VX_PLACEHOLDER(); return 1; }
 int32_t VxSndBankMute(void) { VX_PLACEHOLDER(); return 1; }
@@ -50,33 +49,11 @@ void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
 void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
 void VxClearFlag_AB504(void) { VX_PLACEHOLDER(); }
 void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
-void VxExt_10079550(void) { VX_PLACEHOLDER(); }
-void VxDiKeyboardShutdown(void) { VX_PLACEHOLDER(); }
-int32_t VxDInputShutdown(void) { VX_PLACEHOLDER(); return 1; }
-void VxCdStopRelease(void) { VX_PLACEHOLDER(); }
-void VxCdPause(void) { VX_PLACEHOLDER(); }
-void VxCdStop(void) { VX_PLACEHOLDER(); }
-void VxCdMaybeClose(void) { VX_PLACEHOLDER(); }
-void VxCdEarChannelOpen(void) { VX_PLACEHOLDER(); }
-int32_t VxCdTrackNextWrap(void) { VX_PLACEHOLDER(); return 1; }
-void FUN_10002830(void) { VX_PLACEHOLDER(); }
-int32_t VxEarLoad(int32_t) { VX_PLACEHOLDER(); return 1; }
-int32_t VxGetGlobal_1C788(void) { VX_PLACEHOLDER(); return 0; }
 int32_t VxGhostLoad(const char*, int32_t) { VX_PLACEHOLDER(); return 0; }
 void VxSub10072AF0(int32_t, uint32_t) { VX_PLACEHOLDER(); }
 void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
 void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
-int32_t VxPadTranslateAll(void) { VX_PLACEHOLDER(); return 0; }
-void VxSub100590D0(VxOsWindow*, uint32_t, uint64_t, uint64_t) { VX_PLACEHOLDER(); }
 
-// The input poll's storage (the driving input issue).
-uint32_t g_VxX18ABAD0;
-VxInDevice* g_pVxDik18ABDD0;
-uint8_t g_aVxKeyTable[2][256];
-int32_t g_vxKeyCur, g_vxKeyPrev;
-uint8_t g_aVxJoyRec[2][272];
-int32_t g_vxJoyCur;
-void VxSub100770C0(void) { VX_PLACEHOLDER(); }
 
 int32_t g_state;
 int32_t g_vxRacePhase;
@@ -87,28 +64,7 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-uint8_t g_VxDikState[256];
-int32_t g_VxDikPrev[256];
-int32_t g_VxDikEdge[256];
-int32_t g_aVxNavEdge[4], g_aVxNavPrev[4], g_aVxNavAct[4];
-uint8_t g_aVxKeyRing[32];
-uint8_t g_vxKeyRingPos;
-int32_t VxDikPollAndEdge(void) { VX_PLACEHOLDER(); return 0; }
-void VxMenuSub1005FF60(void) { VX_PLACEHOLDER(); }
-int32_t VxFn1005FFD0(void) { VX_PLACEHOLDER(); return -1; }
-void VxInputLatchUpdate(void) { VX_PLACEHOLDER(); }
-void VxFn1003E070(void) { VX_PLACEHOLDER(); }
-int32_t VxInputAnyActive(void) { VX_PLACEHOLDER(); return 0; }
-uint8_t VxCharMapLookup(int32_t) { VX_PLACEHOLDER(); return 0; }
-void VxCheatCodeScan(void) { VX_PLACEHOLDER(); }
-int32_t VxCdTrackPrev(void) { VX_PLACEHOLDER(); return 0; }
-int32_t VxCdTrackNext(void) { VX_PLACEHOLDER(); return 0; }
-int32_t VxCdTrackGet(void) { VX_PLACEHOLDER(); return 0; }
 void VxSfxBankPlay(int32_t) { VX_PLACEHOLDER(); }
 void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
-void VxCdVolumeSet(int32_t) { VX_PLACEHOLDER(); }
-int32_t VxInputOrPlaybackActive(void) { VX_PLACEHOLDER(); return 0; }
-void VxFfbReprobe(void) { VX_PLACEHOLDER(); }
-int32_t g_vxFfbPresent;
 
 VX_NS_END

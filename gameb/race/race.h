@@ -25,8 +25,8 @@ enum { VX_CTRL_ACTIONS = 28 };
 
 // The control configuration record (2,176 bytes).
 struct VxCtrlCfg {
-  VxCtrlBind tables[4][VX_CTRL_ACTIONS];  // keyboard, then the tables of selectors 1..3
-  int32_t device;                         // +672: 0 keyboard, 1 mouse, 2 joystick, 3 pad
+  VxCtrlBind tables[4][VX_CTRL_ACTIONS];  // keyboard, two joystick tables, mouse
+  int32_t device;                         // +672: the active table 0..3
   int32_t r676;
   VxCtrlBind* active;                     // +680: the active table (table 0 outside 1..3)
   int32_t object_detail, car_detail, force_feedback;  // +688, +692, +696
@@ -143,9 +143,9 @@ void VxRaceClockReset(void);
 void VxExt_10079550(void);
 void VxDiKeyboardShutdown(void);
 int32_t VxDInputShutdown(void);
-void VxCdStopRelease(void);
-void VxCdPause(void);
-void VxCdStop(void);
+int32_t VxCdStopRelease(void);
+int32_t VxCdPause(void);
+int32_t VxCdStop(void);
 void VxCdMaybeClose(void);
 void VxCdEarChannelOpen(void);
 int32_t VxCdTrackNextWrap(void);
@@ -157,7 +157,7 @@ void VxSub10072AF0(int32_t voice, uint32_t gain);
 void VxNetLockSetIfZero22AAF4(void);
 void VxNetBeaconTick(void);
 int32_t VxPadTranslateAll(void);
-void VxSub100590D0(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
+int64_t VxSub100590D0(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
 // Run after the data-image lift: stops the program with a message when the
 // lifted substep length or roll wrap step of the car physics is not above 0
 // (its loop would never end).
@@ -184,12 +184,17 @@ extern uint32_t g_VxX18ABAD0;
 // the two 272-byte joystick records with their current index.
 struct VxInDevice;
 extern VxInDevice* g_pVxDik18ABDD0;
+extern int32_t g_vxDikUses;  // the keyboard's use count
 extern uint8_t g_aVxKeyTable[2][256];
 extern int32_t g_vxKeyCur, g_vxKeyPrev;
 extern uint8_t g_aVxJoyRec[2][272];
 extern int32_t g_vxJoyCur;
 // Clears the mouse records and marks the mouse for re-acquisition.
 void VxSub100770C0(void);
+// Race routines of later parts: the respawn of a car whose upside-down
+// counter went negative, and replay recording on.
+void VxCarRespawn_1005C6D0(VxCar* car);
+void VxSet_1006AA90(void);
 
 // The race's game state (0..6) and its phase word.
 extern int32_t g_state;
@@ -238,7 +243,7 @@ void VxLoadingScreenInit(void);
 // The menus' input calls: the CD music volume (0..255), a newly pressed key
 // or active navigation input, the force-feedback device probed again and
 // whether one was set up.
-void VxCdVolumeSet(int32_t level);
+int32_t VxCdVolumeSet(int32_t level);
 int32_t VxInputOrPlaybackActive(void);
 void VxFfbReprobe(void);
 extern int32_t g_vxFfbPresent;

@@ -50,8 +50,9 @@ struct VxCarCtl {
   float throttleAxis;   // +32
   int8_t throttle;      // +36
   uint8_t r37[3];
-  uint32_t padKind;     // +40
-  uint8_t r44[4];
+  uint32_t padKind;     // +40: no pad
+  int8_t steerValue;    // +44: the selected steer from the pad, -80..80
+  uint8_t r45[3];
   uint8_t* effectA;     // +48: recorder A
   uint8_t* effectB;     // +56: recorder B
   int32_t counterA, counterB, limitA, limitB;  // +64: recorded lengths, capacities
@@ -63,7 +64,7 @@ struct VxCarCtl {
   uint8_t* pad;         // +360: the 6-byte VxPadRec
 };
 static_assert(sizeof(VxCarCtl) == 368 && offsetof(VxCarCtl, throttleAxis) == 32 && offsetof(VxCarCtl, throttle) == 36 &&
-                  offsetof(VxCarCtl, padKind) == 40 && offsetof(VxCarCtl, effectA) == 48 &&
+                  offsetof(VxCarCtl, padKind) == 40 && offsetof(VxCarCtl, steerValue) == 44 && offsetof(VxCarCtl, effectA) == 48 &&
                   offsetof(VxCarCtl, counterA) == 64 && offsetof(VxCarCtl, replaySrc) == 80 &&
                   offsetof(VxCarCtl, replayPos) == 88 && offsetof(VxCarCtl, replayLen) == 92 &&
                   offsetof(VxCarCtl, slot) == 356 && offsetof(VxCarCtl, pad) == 360,

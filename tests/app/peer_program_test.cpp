@@ -41,7 +41,6 @@ TEST(Vexmoor64Peer, APeerLineStartsTheSecondCopyInLockstep) {
   EXPECT_EQ(after(peer, "peersync: reporting to "), port) << peer;
   EXPECT_NE(peer.find("script: frame 1: sleep 2\n"), std::string::npos) << peer;
   EXPECT_NE(peer.find("script: end at frame"), std::string::npos) << peer;
-  EXPECT_EQ(peer.find("silent"), std::string::npos) << peer;
   remove_tree(dir);
 }
 

@@ -31,18 +31,6 @@ void started() {
   frame();
 }
 
-std::vector<std::string> calls() {
-  std::vector<std::string> v;
-  for (int i = 0; i < vx_placeholder_calls(); ++i) v.push_back(vx_placeholder_at(i));
-  return v;
-}
-
-int32_t index_of(const std::vector<std::string>& v, const char* name) {
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i] == name) return int32_t(i);
-  return -1;
-}
-
 bool hovered(int32_t control) { return screen().ctl[control]->flags & VX_CTL_HOVER; }
 
 TEST(MenuFocus, WrapsAndSkipsTheDisabledRowInTheFrame) {
@@ -154,15 +142,18 @@ TEST(MenuActivation, AScreenChangeEndsTheFrameAfterTheSound) {
 
 TEST(MenuActivation, TheEffectsRowSoundsAfterItsAction) {
   started();
+  // The action applies the volumes (the effects level is set), then the
+  // sound plays once.
   screen().ctl[kRow0]->action = VxOptCycleSfxVolume;
+  for (int32_t i = 0; i < VX_VOLUME_STEPS; ++i) g_aVxSfxVolume[i] = uint32_t(10 * i);
+  g_VxCtrlCfg.effects_volume = 3;
+  g_vxSfxLevel = -1;
+  g_track = 0;
   vx_placeholder_reset();
   frame({VX_DIK_RETURN});
-  const std::vector<std::string> got = calls();
-  // The action applies the volumes (the CD volume set), then the sound plays.
-  const int32_t act = index_of(got, "VxCdVolumeSet"), sound = index_of(got, "VxSfxBankPlay");
-  ASSERT_GE(act, 0);
-  EXPECT_GT(sound, act);
+  EXPECT_EQ(g_vxSfxLevel, 10 * g_VxCtrlCfg.effects_volume);
   EXPECT_EQ(vx_placeholder_count("VxSfxBankPlay"), 1);
+  EXPECT_EQ(g_track, 1);
 }
 
 TEST(MenuPointer, AHotRectangleHidesTheCursorsRow) {

@@ -14,17 +14,22 @@
 
 #include "app/vx_rig.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/nav.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
 #include "gameb/platform/fixup.h"
+#include "gameb/platform/cdaudio.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
+#include "gameb/race/cdmusic.h"
+#include "gameb/race/input.h"
 #include "gameb/race/race.h"
+#include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/render/render.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/run.h"
@@ -98,11 +103,14 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
       std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"Ctl71FC0_fn", "VxSub100770C0", "VxSfxBankLoad", "VxCtlNameInit",
-                                 "VxSndBankFree", "VxGlRaceStart"}));
+      EXPECT_TRUE(in_order(got, {"VxSfxBankLoad", "VxSndBankFree", "VxGlRaceStart"}));
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
-      EXPECT_EQ(vx_placeholder_count("VxCdTrackPlay"), c.music);
-      EXPECT_EQ(vx_placeholder_count("VxCdVolumeSet"), c.music);  // the volumes applied
+      EXPECT_NE(g_pVxAA2E80, nullptr) << "the input devices opened";
+      EXPECT_EQ(g_vxMouseReacquire, 1);
+      EXPECT_EQ(g_aVxCtlNameJoy[5].code, 5) << "the control names were made";
+      EXPECT_EQ(g_vxCdUses, c.music);  // the music started on track 2
+      EXPECT_EQ(g_vxCdStarted, c.music);
+      EXPECT_EQ(g_vxCdTrack, c.music ? 2 : 0);
       EXPECT_EQ(vx_placeholder_count("VxSndDevOpen"), c.sfx);
       g_vxAppContinue = 0;
       EXPECT_EQ(VxAppFrame(), 0);
@@ -208,7 +216,7 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     EXPECT_EQ(VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0), 0);
     EXPECT_EQ(g_VxX06909B4, 1);
     EXPECT_EQ(g_vxRaceRules[0], 1);
-    EXPECT_TRUE(in_order(calls(), {"VxCdPause", "VxSndBankMute", "VxSndTableClear"}));
+    EXPECT_TRUE(in_order(calls(), {"VxSndBankMute", "VxSndTableClear"}));
     EXPECT_EQ(vx_placeholder_count("VxRaceClockReset"), 0);
     lap = 9;
     VxWrap_100679A0();
@@ -216,7 +224,7 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     lap = 7;
     vx_placeholder_reset();
     VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);  // already paused: nothing saved again
-    EXPECT_EQ(vx_placeholder_count("VxCdPause"), 0);
+    EXPECT_EQ(vx_placeholder_count("VxSndBankMute"), 0);
     VxWrap_100679A0();
     EXPECT_EQ(lap, 5);
     s_st.depth_mode = 0;
@@ -254,25 +262,37 @@ TEST(WndProc, ActivateSplitsItsWordAndOtherMessages) {
     for (uint64_t cmd : {0xF000u, 0xF010u, 0xF030u}) EXPECT_EQ(VxWndProc(nullptr, WM_SYSCOMMAND, cmd, 0), 0);
     EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8000, 0), 0);  // not in EAR mode
     DAT_1007b074 = 2;
-    vx_placeholder_reset();
-    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8000, 0), 1);
-    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8004, 0), 1);
+    ASSERT_EQ(VxCdStartup(nullptr), 1);  // the music channel opens on tracks 2..13
+    ASSERT_EQ(g_vxCdOpen, 1);
+    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8004, 0), 1);  // the disc left: stopped and closed
+    EXPECT_EQ(g_vxCdOpen, 0);
+    EXPECT_EQ(plat_cd_current(), 0);
+    EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x8000, 0), 1);  // back: open, track 1 held to 2
+    EXPECT_EQ(g_vxCdOpen, 1);
+    EXPECT_EQ(plat_cd_current(), 2);
     EXPECT_EQ(VxWndProc(nullptr, WM_DEVICECHANGE, 0x0007, 0), 1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"VxCdEarChannelOpen", "VxCdTrackPlay", "VxCdStop",
-                                                 "VxCdMaybeClose"}));
-    vx_placeholder_reset();
+    EXPECT_EQ(g_vxCdOpen, 1);
     uint32_t ear = vx_os_message_id("EAR Interactive Around-Sound");
-    EXPECT_EQ(VxWndProc(nullptr, ear, 0, 2), 0);  // the current event is 0 here
-    EXPECT_EQ(vx_placeholder_count("VxCdTrackNextWrap"), 1);
-    EXPECT_EQ(VxWndProc(nullptr, ear, 0, 1), 0);
-    EXPECT_EQ(vx_placeholder_count("VxCdTrackNextWrap"), 1);
+    const int32_t event = VxGetGlobal_1C788();
+    EXPECT_EQ(VxWndProc(nullptr, ear, uint64_t(event) + 1, 2), 0);  // another event's end
+    EXPECT_EQ(plat_cd_current(), 2);
+    EXPECT_EQ(VxWndProc(nullptr, ear, uint64_t(event), 1), 0);
+    EXPECT_EQ(plat_cd_current(), 2);
+    EXPECT_EQ(VxWndProc(nullptr, ear, uint64_t(event), 2), 0);  // the track ended: the next one
+    EXPECT_EQ(plat_cd_current(), 3);
+    // The CD device reports the end of its range: it plays again from the current track.
     DAT_1007b074 = 1;
-    g_vxCdDeviceId = 1;
-    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, 1), 0);
-    EXPECT_EQ(vx_placeholder_count("FUN_10002830"), 1);
+    g_vxCdUses = 0;
+    ASSERT_EQ(VxCdMciStartup(nullptr), 1);
+    g_vxCdTrack = 5;
+    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, g_vxCdDeviceId + 1), 0);  // another device
+    EXPECT_EQ(plat_cd_current(), 3);
+    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, g_vxCdDeviceId), 0);
+    EXPECT_EQ(plat_cd_current(), 5);
     g_VxX06909B4 = 1;  // paused: no replay
-    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, 1), 0);
-    EXPECT_EQ(vx_placeholder_count("FUN_10002830"), 1);
+    g_vxCdTrack = 7;
+    EXPECT_EQ(VxWndProc(nullptr, MM_MCINOTIFY, 1, g_vxCdDeviceId), 0);
+    EXPECT_EQ(plat_cd_current(), 5);
     // WM_CLOSE goes to the default procedure: quit code 0 is pending.
     EXPECT_EQ(VxWndProc(nullptr, WM_CLOSE, 0, 0), 0);
     VxOsMessage m;
@@ -285,8 +305,10 @@ TEST(Shell, WindowEarStartupWorksOnce) {
   in_fresh_process({}, [] {
     vx_placeholder_reset();
     EXPECT_EQ(VxWindowEarStartup(nullptr), 1);
+    EXPECT_NE(g_vxEar.MixEvent, nullptr) << "the library was bound";
+    g_vxEar = {};
     EXPECT_EQ(VxWindowEarStartup(nullptr), 1);
-    EXPECT_EQ(vx_placeholder_count("VxEarLoad"), 1);
+    EXPECT_EQ(g_vxEar.MixEvent, nullptr) << "the second start-up does nothing";
   });
 }
 
@@ -337,7 +359,7 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     ASSERT_NE(g_vx18AA0A0, 0u);
     vx_placeholder_reset();
     VxSessionReinitVideo();
-    EXPECT_TRUE(in_order(calls(), {"VxSndBankFree", "VxExt_10079550", "FUN_1006a330", "VxNetReset"}));
+    EXPECT_TRUE(in_order(calls(), {"VxSndBankFree", "FUN_1006a330", "VxNetReset"}));
     EXPECT_EQ(access(saved.c_str(), F_OK), 0);  // the changed resolution was saved
     remove(saved.c_str());
     EXPECT_EQ(g_AC300, 1);
@@ -360,7 +382,7 @@ TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
         g_plat_log = 1;
         VxExt_10038F30(3);
       },
-      3, "placeholder VxRaceDriverReset.*placeholder VxDInputShutdown.*placeholder FUN_10035660");
+      3, "placeholder VxRaceDriverReset.*placeholder FUN_10035660");
 }
 
 TEST(Shell, TimeFormat) {

@@ -8,6 +8,7 @@
 
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
+#include "gameb/race/input.h"
 #include "gameb/render/render.h"
 #include "gameb/scene/scene.h"
 #include "tests/gameb/platform/fresh.h"
@@ -70,14 +71,14 @@ TEST(FrameClock, FixedStepsAndFreeRunning) {
   VxReset_1002E13B();
   EXPECT_EQ(g_vxRaceFlyStep, 0.0f);
   deltas.clear();
-  vx_placeholder_reset();
   for (int i = 0; i < 3; ++i) {
+    g_vxPadReady = 0;
     VxFrameClockStep();
     deltas.push_back(vx_block_106B7AC0);
+    EXPECT_EQ(g_vxPadReady, 1) << "each step reads the pads";
   }
   // The first step starts the count at the tick clock's value.
   EXPECT_EQ(deltas, (std::vector<int32_t>{166, 34, 33}));
-  EXPECT_EQ(vx_placeholder_count("VxPadTranslateAll"), 3);
   g_vxRaceBeginLimitOn = 0;
 }
 
