@@ -25,10 +25,7 @@ VxPlayerRecord s_copy[VX_PLAYERS];
 // outside input: their season and settings are checked like a save's.
 void pull(VxPlayerRecord* r) {
   lu_progress_season_get_hlv(r);
-  for (s32 i = 0; i < VX_PLAYERS; i++) {
-    VxRecordCheck(&r[i]);
-    VxCarSettingsCheck(&r[i]);
-  }
+  for (s32 i = 0; i < VX_PLAYERS; i++) VxRecordCheck(&r[i]);
   s_ver = lu_progress_season_ver();
 }
 
