@@ -111,13 +111,15 @@ void each_part_list(u8* m, u32 size, u32 base, F&& f) {
   }
 }
 
-// A vertex load's vertices inside the model, or false.
-bool vertices(u8* m, u32 size, u32 base, const u8* c, u32* first, u32* count, u32* off) {
+// A vertex load's vertices inside the model, or false: the count in byte 2
+// (over 4), the first slot in byte 1 (over 2; a load from slot 64 on is
+// none of the table's).
+bool vertices(u32 size, u32 base, const u8* c, u32* first, u32* count, u32* off) {
   const u32 b1 = c[1], b2 = c[2];
-  if (b2 <= 3 || b1 > 63) return false;
+  if (b2 <= 3 || (b1 & 0x80)) return false;
   *count = b2 >> 2;
   *first = b1 / 2;
-  return span_of(hlv_be32(c + 4), base, size, 16 * *count, off) && m;
+  return span_of(hlv_be32(c + 4), base, size, 16 * *count, off);
 }
 
 // Copies a blob to an address, widens it by a factor, relocates it; the
@@ -206,10 +208,11 @@ void lu_model_widen(u8* m, u32 size, f32 factor) {
     void part(f32) {}
     void operator()(u8* c) {
       u32 first, count, off;
-      if (c[0] != 0x04 || !vertices(m, size, 0, c, &first, &count, &off)) return;
+      if (c[0] != 0x04 || !vertices(size, 0, c, &first, &count, &off)) return;
       for (u32 v = 0; v < count; v++) {
         u8* x = m + off + 16 * v;
-        hlv_put_be16(x, u16(s16(f32(s16(hlv_be16(x))) * k)));
+        const f32 wide = f32(s16(hlv_be16(x))) * k;
+        hlv_put_be16(x, u16(s16(wide > 32767 ? 32767 : wide < -32768 ? -32768 : wide)));
       }
     }
   } w{m, size, factor};
@@ -233,7 +236,7 @@ void lu_model_cut(u8* m, u32 size) {
       const u8 op = c[0];
       if (op == 0x04) {
         u32 first, count, off;
-        if (!vertices(m, size, 0, c, &first, &count, &off)) return;
+        if (!vertices(size, 0, c, &first, &count, &off)) return;
         for (u32 v = 0; v < count && first + v < 64; v++)
           slot[first + v] = xoff + f32(s16(hlv_be16(m + off + 16 * v)));
       } else if (op == 0xB1) {
@@ -390,30 +393,7 @@ u32 pad_now(s32 player) {
   return ok ? u32(p.buttons) & 0xFFFF : 0;
 }
 
-void capture_step() {
-  const u8* dik = hlv_input_dik();
-  const u32 pad = pad_now(s_player);
-  for (s32 i = 0; i < 4; i++) hlv_pad_rec(i)->pressed = 0;
-  for (s32 k = 0; k < 256; k++)
-    if (s_was[k] && !dik[k]) s_was[k] = 0;
-  s_padwas &= pad;
-  if (dik[1] && !s_was[1]) {
-    s_wait = -1;
-    return;
-  }
-  for (s32 k = 2; k < 256; k++)
-    if (dik[k] && !s_was[k]) {
-      lu_bind_set(u32(s_player), u32(s_wait), 0, k);
-      s_wait = -1;
-      return;
-    }
-  for (s32 b = 0; b < 16; b++)
-    if ((pad >> b & 1) && !(s_padwas >> b & 1)) {
-      lu_bind_set(u32(s_player), u32(s_wait), 1, b);
-      s_wait = -1;
-      return;
-    }
-}
+void capture_step() { lu_controls_capture(hlv_input_dik(), pad_now(s_player)); }
 
 void ctl_help(s32 row) {
   VxTextSetFont(10);
@@ -446,6 +426,30 @@ void ctl_names() {
 }
 
 }  // namespace
+
+void lu_controls_capture(const u8* dik, u32 pad) {
+  if (s_wait < 0) return;
+  for (s32 i = 0; i < 4; i++) hlv_pad_rec(i)->pressed = 0;
+  for (s32 k = 0; k < 256; k++)
+    if (s_was[k] && !dik[k]) s_was[k] = 0;
+  s_padwas &= pad;
+  if (dik[1] && !s_was[1]) {
+    s_wait = -1;
+    return;
+  }
+  for (s32 k = 2; k < 256; k++)
+    if (dik[k] && !s_was[k]) {
+      lu_bind_set(u32(s_player), u32(s_wait), 0, k);
+      s_wait = -1;
+      return;
+    }
+  for (s32 b = 0; b < 16; b++)
+    if ((pad >> b & 1) && !(s_padwas >> b & 1)) {
+      lu_bind_set(u32(s_player), u32(s_wait), 1, b);
+      s_wait = -1;
+      return;
+    }
+}
 
 void lu_controls_screen() {
   if (!s_ctl_set) {

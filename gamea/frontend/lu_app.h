@@ -74,6 +74,8 @@ void lu_menu_tune_restart();
 // Its stage (0 list, 1 action, 2 question) and the message shown ("" none).
 s32 lu_saves_stage();
 const char* lu_saves_message();
+// Its rows (ten, then 0).
+const u32* lu_saves_items();
 
 // ---- options rows ----
 // The model's display list walked for the widened copy and the course cut:
@@ -86,6 +88,10 @@ u32 lu_options_icon_console();
 // The CONTROLS screen's capture: the action awaited (-1 none) and the player.
 s32 lu_controls_waiting();
 s32 lu_controls_player();
+// One step of a capture with the 256 key-down flags and the player's pad
+// buttons held now: Escape newly down ends it, else the first key, then the
+// first pad button, not held when it began is bound.
+void lu_controls_capture(const u8* dik, u32 pad);
 
 // ---- title logos (USA build) ----
 void lu_title_load();

@@ -233,5 +233,6 @@ void lu_saves_screen() {
 // The screen's state for the tests: stage, action, confirmation, message.
 s32 lu_saves_stage() { return s_stage; }
 const char* lu_saves_message() { return s_msg_t > 0 ? s_msg : ""; }
+const u32* lu_saves_items() { return s_items; }
 
 HLV_END
