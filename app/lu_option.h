@@ -9,3 +9,19 @@ int lu_option(unsigned index);
 // 48-byte lines; how many lines are to be shown now (0 outside the 3,000 ms
 // after the set of controllers last changed).
 int lu_pad_banner(char lines[2][48]);
+
+// The app's options and bindings as game A's menus change them.
+// Sets an option (forced options keep their default, values are clamped).
+void lu_option_set(unsigned index, int value);
+// The label of action 0 .. 15, "" above.
+const char* lu_action_name(unsigned action);
+// A player's (0 or 1) pad button (pad non-zero; -1 none) or key (DirectInput
+// scan code; 0 none) for an action; -1 or 0 out of range.
+int lu_bind(unsigned player, unsigned action, int pad);
+// Binds a key or pad button to an action and takes it from the player's
+// other actions of the same kind.
+void lu_bind_set(unsigned player, unsigned action, int pad, int value);
+// Restores a player's default bindings.
+void lu_bind_reset(unsigned player);
+// The label of a pad button (pad 1) or key, cut to fit size; returns buffer.
+char* lu_bind_label(int pad, int value, char* buffer, int size);

@@ -260,6 +260,10 @@ void VxModelRebase(void* model) {
   if (const u32 room = room_at(addr)) generic_rebase(static_cast<u8*>(model), room);
 }
 
+void VxModelRebaseIn(void* model, u32 size) {
+  if (size && hlv_rdram_span(hlv_addr32(model), size)) generic_rebase(static_cast<u8*>(model), size);
+}
+
 u32 VxModelLoad(u32 buffer, u32 rom) {
   u8* dst = static_cast<u8*>(hlv_rdram_span(buffer, 1));
   if (!dst) return 0;

@@ -97,6 +97,8 @@ void VxEntPaintTexture(void* model, s32 r, s32 g, s32 b);
 // Relocates a generic model at its console address; the model may reach to
 // the image's end.
 void VxModelRebase(void* model);
+// The same for a model whose lists and vertices lie within its first size bytes.
+void VxModelRebaseIn(void* model, u32 size);
 // Unpacks the packed model file at a cartridge offset to a console address
 // and relocates it; its unpacked size, 0 when nothing was loaded.
 u32 VxModelLoad(u32 buffer, u32 rom);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_pad.h"
 #include "gamea/engine/vx_fade.h"
 #include "gamea/engine/vx_frame.h"
@@ -17,9 +18,11 @@
 #include "gamea/engine/vx_tex.h"
 #include "gamea/engine/vx_text.h"
 #include "gamea/engine/vx_view.h"
+#include "gamea/frontend/lu_app.h"
 #include "gamea/frontend/vx_front.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/frontend/vx_options.h"
+#include "gamea/frontend/vx_paint.h"
 #include "gamea/frontend/vx_timefmt.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_records.h"
@@ -103,7 +106,11 @@ void vx_car_stream_start(s32 i, s32 slot, s32 kind) {
   if (slot < 0 || slot >= s32(VX_CAR_SLOTS)) return;
   if (stream_busy(slot ^ 2)) vx_car_stream_finish(slot ^ 2);
   D_8031B370[slot].rom.left = 0;
+  // The app's twin loads in place of the kind (the stream reads the kind's
+  // entry only as it starts).
+  if (hlv_app) lu_car_rec_begin(i, kind, slot);
   VxCarModelStream(&D_8031B370[slot], slot, kind, i);
+  if (hlv_app) lu_car_rec_end(i, kind);
 }
 
 namespace {
@@ -275,7 +282,9 @@ void init() {
       const s32 start = car.kind >= 0 && car.kind < kinds() ? car.kind : 0;
       const s32 k = VxCarSelectable(start) ? start : step_kind(start, 1);
       car.kind = car.kind_shown = k;
+      if (hlv_app) lu_car_rec_begin(i, k, i);
       VxEntLoadRecord(&car, i, k);
+      if (hlv_app) lu_car_rec_end(i, k);
     }
   }
   if (!results()) D_8028B7F4 = 2;
@@ -402,10 +411,10 @@ void draw_car_texts(s32 i, s32 y) {
                                             "%wwis plugged in before", "%wwpressing {A}."};
       static const s32 kGap[4] = {9, 9, 8, 9};
       s32 ly = y + 19;
-      for (s32 k = 0; k < 5; ly += k < 4 ? kGap[k] : 0, ++k) lu_ptext(kLines[k], 11 * 320 / 16, ly);
+      for (s32 k = 0; k < 5; ly += k < 4 ? kGap[k] : 0, ++k) VxTextPrint(lu_ptext(kLines[k]), 11 * 320 / 16, ly);
     } else {
-      lu_ptext("%wwIf you wish to use the Rumble Pak, you should", 160, y + 19);
-      lu_ptext("%wwensure that it is plugged in before pressing {A}.", 160, y + 28);
+      VxTextPrint(lu_ptext("%wwIf you wish to use the Rumble Pak, you should"), 160, y + 19);
+      VxTextPrint(lu_ptext("%wwensure that it is plugged in before pressing {A}."), 160, y + 28);
     }
     VxTextSetFont(two ? 17 : 20);
   }
@@ -550,8 +559,11 @@ void input(s32 i) {
   const s32 dir = (pad->pressed & 0x04) ? -1 : (pad->pressed & 0x01) ? 1 : 0;
   // A kind step waits for the player's streams: both share one window.
   if (dir && ph == VX_PHASE_CAR && !results() && !stream_busy(i) && !stream_busy(i ^ 2)) {
-    const s32 k = step_kind(car.kind_shown, dir);
-    if (k != car.kind_shown) {
+    // The app steps through the twins too (the step stores the kind).
+    const s32 was = car.kind_shown;
+    const bool changed = hlv_app ? lu_car_step(&car, i, dir) != 0 : step_kind(was, dir) != was;
+    const s32 k = hlv_app ? car.kind_shown : step_kind(was, dir);
+    if (changed) {
       car.kind_shown = k;
       D_80316260[i] = f32(-dir);
       sound_move();

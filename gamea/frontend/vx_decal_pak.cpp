@@ -110,7 +110,7 @@ void rumble_panel(const call& c) {
   VxTextPrint("PLEASE REMOVE THE RUMBLE PAK", 69, y0);
   VxTextPrint("AND INSERT THE CONTROLLER PAK", 69, y0 + 13);
   if (hlv_app) {
-    lu_ptext("INTO CONTROLLER.  PRESS {A}", 69, y0 + 26);
+    VxTextPrint(lu_ptext("INTO CONTROLLER.  PRESS {A}"), 69, y0 + 26);
     VxTextPrint("WHEN READY.", 69, y0 + 39);
   } else {
     VxTextPrint("INTO CONTROLLER.  PRESS THE A", 69, y0 + 26);
@@ -130,7 +130,7 @@ void rumble_back_panel() {
   VxTextPrint("IF THE RUMBLE PAK IS TO BE USED,", 65, 118);
   VxTextPrint("REMOVE THE CONTROLLER PAK AND", 65, 131);
   VxTextPrint("INSERT THE RUMBLE PAK INTO THE", 65, 144);
-  if (hlv_app) lu_ptext("CONTROLLER.  PRESS {A}", 65, 157);
+  if (hlv_app) VxTextPrint(lu_ptext("CONTROLLER.  PRESS {A}"), 65, 157);
   else VxTextPrint("CONTROLLER.  PRESS THE A BUTTON", 65, 157);
   VxTextPrint("TO CONTINUE.", 65, 170);
 }

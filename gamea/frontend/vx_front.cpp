@@ -32,7 +32,7 @@ HLV_BEGIN
 namespace {
 
 const u32* list_at(u32 addr) { return &HLV_GLOBAL(u32, addr, addr); }
-const u32* main_list() { return hlv_app ? lu_mainmenu_items() : list_at(VX_MAIN_LIST); }
+const u32* main_list() { return hlv_app ? lu_mainmenu_items(list_at(VX_MAIN_LIST)) : list_at(VX_MAIN_LIST); }
 
 VxPlayerRecord* player1() { return vx_front_player1(); }
 s32 courses() { return vx_front_courses(); }
@@ -136,9 +136,14 @@ void VxMainMenu() {
     D_8026FF08 = 2;
     VxFrontMenuEnter(items, &D_80316380);
     if (D_802A49C0 <= 7) {
-      VxMusicStop();
-      VxRomUnpack(hlv_ptr32(0x80025C00), hlv_app ? lu_menu_tune() : HLV_MENU_TUNE, nullptr);
-      VxMusicStart(0x80025C00, HLV_DATA_END);
+      // The app's other tune comes from its data file: one larger than the
+      // track area is not loaded.
+      const u32 tune = hlv_app ? lu_menu_tune() : HLV_MENU_TUNE;
+      if (VxRomReadSize(tune) <= VX_TRACK_MAX) {
+        VxMusicStop();
+        VxRomUnpack(hlv_ptr32(0x80025C00), tune, nullptr);
+        VxMusicStart(0x80025C00, HLV_DATA_END);
+      }
     }
     D_80271FB0 = 0x802722C0;
     D_80271FB4 = 25;

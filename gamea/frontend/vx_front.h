@@ -89,7 +89,7 @@ void vx_season_cars_setup();
 void vx_season_cars_stream();
 extern s32 loadPending;  // the season screens' load of a season or ghost
 // The app's main-menu rows and screens (app builds).
-const u32* lu_mainmenu_items();
+const u32* lu_mainmenu_items(const u32* items);
 s32 lu_two_players();
 void lu_saves_screen();
 void lu_mainmenu_row(s32 row);
@@ -123,6 +123,9 @@ void VxSfxVolumeDown();
 void VxRumbleProbe();
 // The cartridge offset of the front-end tune (app builds).
 u32 lu_menu_tune();
+// The car code handed to the other engine for a player's car kind (app
+// builds: a twin and its plain kind take different codes).
+s32 lu_car_vx_code(s32 player, s32 kind);
 // Once per frame end (app builds): the app's volumes and units applied, the
 // player records kept in step with the shared progress.
 void lu_progress_tick();
@@ -153,13 +156,18 @@ void lu_options_frame();
 s32 lu_options_row(s32 result, s32 row);
 s32 lu_options_ours(s32 row);
 void lu_controls_screen();
-// Prints a text with the bound keys or buttons in place of its {NAME}s.
-void lu_ptext(const char* text, s32 x, s32 y);
+// A prompt text with the bound keys or buttons in place of its {NAME}s
+// (the desktop programs: the console's button names); the result stays
+// valid for three more calls.
+const char* lu_ptext(const char* text);
 // The desktop programs' keys row: the options list with it, and a menu
 // result's row mapped back (-1 when handled).
 const u32* hlv_keys_items(const u32* items);
 s32 hlv_keys_row(s32 result, s32 row);
-// Draws a foot prompt with its bound key or button; the x after it.
-s32 lu_foot_prompt(const char* text, s32 x, s32 y);
+// Draws a foot prompt of a row (0 A, 1 B) with its bound key or button; the
+// x after it.
+s32 lu_foot_prompt(s32 row, const char* text, s32 x, s32 y);
+// The desktop programs' KEYS AND PAD screen (a mode).
+void hlv_keys_screen();
 
 HLV_END

@@ -16,6 +16,7 @@
 #include "gamea/engine/vx_sfx.h"
 #include "gamea/engine/vx_text.h"
 #include "gamea/engine/vx_view.h"
+#include "gamea/frontend/lu_app.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/race/vx_race.h"
 #include "platform/sdk/sdk.h"
@@ -146,6 +147,9 @@ void init() {
     s_started[k][0] = s_started[k][1] = s_started[k][2] = 0;
     s_voice[k] = -1;
   }
+#if !HLV_JPN
+  if (hlv_app) lu_title_load();
+#endif
   D_80270810 = 1;
   D_8028A884 = 0;
   D_80315E9C = 0;
@@ -200,6 +204,14 @@ void VxIntroScreen() {
   if (t > kTitle) {
 #if HLV_JPN
     if (VxRomImage* img = title_image()) VxRomImageDraw(img, 60, 36, 200, 150, 0, 0, 0, 255, 255, 255, 255, 255, 0);
+#else
+    // The title's models are not known in the USA data: the app's group
+    // around them is drawn empty, with the two logos beside it.
+    if (hlv_app) {
+      lu_title_group_begin();
+      lu_title_group_end();
+      lu_title_logos(t > 16.2f);
+    }
 #endif
     if (t < kTitle + 1) VxScreenDim(t - kTitle);
   }

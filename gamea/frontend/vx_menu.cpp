@@ -161,11 +161,18 @@ void vx_item_set_word(const u32* items, s32 row, u32 word, u32 value) {
   if (u8* r = item_rec(items, row); r && word < 5) hlv_put_be32(r + 4 * word, value);
 }
 
+void vx_item_fill(VxMenuItem* item, u32 name, u32 flags, u32 model, u32 rom, u32 word4) {
+  const u32 w[5] = {name, flags, model, rom, word4};
+  for (u32 i = 0; i < 5; i++) hlv_put_be32(item->words + 4 * i, w[i]);
+}
+
 const char* vx_item_name(const u32* items, s32 row, char* buf) {
   buf[0] = 0;
+  // A row of the program's own (outside the image) may name its own texts.
+  const u8* rec = item_rec(items, row);
   const u32 at = vx_item_word(items, row, VX_ITEM_NAME);
-  for (u32 i = 0; at && i + 1 < VX_MENU_NAME; i++) {
-    const char* c = static_cast<const char*>(hlv_rdram_span(at + i, 1));
+  for (u32 i = 0; rec && at && i + 1 < VX_MENU_NAME; i++) {
+    const char* c = static_cast<const char*>(hlv_record_span(rec, at + i, 1));
     if (!c || !*c) break;
     buf[i] = *c;
     buf[i + 1] = 0;
@@ -498,8 +505,8 @@ void prompt_pair(const char* a, const char* b, bool second, s32 x0, s32 x1, s32 
   VxTextHighlightOff();
   VxTextAlignLeft();
   if (hlv_app) {
-    const s32 end = lu_foot_prompt(a + 3, app_x, y);
-    if (second) lu_foot_prompt(b + 3, end + 12, y);
+    const s32 end = lu_foot_prompt(0, a + 3, app_x, y);
+    if (second) lu_foot_prompt(1, b + 3, end + 12, y);
     return;
   }
   VxRomImageDraw(D_80271D70, x0, 216, 12, 12, 0, 0, 0, 255, 0, 0, 0, 255, 0);

@@ -34,6 +34,15 @@ enum : u32 {
   VX_ITEM_LOCKED2 = 0x40,
 };
 
+// A row record: name (console address), flags, model (console address),
+// model-file offset and the fifth word, each big-endian.
+struct VxMenuItem {
+  u8 words[VX_ITEM_BYTES];
+};
+static_assert(sizeof(VxMenuItem) == VX_ITEM_BYTES);
+// Fills a row's five words.
+void vx_item_fill(VxMenuItem* item, u32 name, u32 flags, u32 model, u32 rom, u32 word4);
+
 enum : s32 { VX_MENU_RUNNING = 0, VX_MENU_CHOSEN = 1, VX_MENU_BACK = 2, VX_MENU_UP = 3, VX_MENU_DOWN = 4 };
 
 enum : u32 {

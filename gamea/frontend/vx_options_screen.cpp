@@ -115,7 +115,7 @@ void VxOptionsDrawHelp(s32 row) {
     VxTextSetFont(10);
     VxTextHighlightOff();
     VxTextAlignCentre();
-    if (hlv_app) lu_ptext("%wwPush {UP} or {DOWN} to adjust", 160, 90);
+    if (hlv_app) VxTextPrint(lu_ptext("%wwPush {UP} or {DOWN} to adjust"), 160, 90);
     else VxTextPrint("%wwPush up or down to adjust", 160, 90);
   }
 #else

@@ -263,7 +263,7 @@ void vx_pak_rumble_swap_panel(s32 panel_y, s32 y0) {
                                         "INTO THE CONTROLLER.  PRESS"};
   const s32 ys[3] = {y0, y0 + 13, y0 + 26};
   vx_pak_lines(68, ys, kLines, 3);
-  if (hlv_app) lu_ptext("{A} WHEN READY.", 68, y0 + 39);
+  if (hlv_app) VxTextPrint(lu_ptext("{A} WHEN READY."), 68, y0 + 39);
   else VxTextPrint("THE A BUTTON WHEN READY.", 68, y0 + 39);
   const s32 w_ok = s32(D_8028D0B0.width), w_cancel = s32(D_8028D0E0.width);
   VxTextSetFont(10);

@@ -22,7 +22,7 @@ s32 VxRumbleInsertPrompt(s32 any_pad) {
                                           "INSERT THE RUMBLE PAK INTO THE", nullptr, "TO CONTINUE."};
     static const s32 kY[5] = {106, 119, 132, 145, 158};
     vx_pak_lines(65, kY, kLines, 5);
-    if (hlv_app) lu_ptext("CONTROLLER.  PRESS {A}", 65, 145);
+    if (hlv_app) VxTextPrint(lu_ptext("CONTROLLER.  PRESS {A}"), 65, 145);
     else VxTextPrint("CONTROLLER.  PRESS THE A BUTTON", 65, 145);
   }
   const s32 asking = D_80271FA8;

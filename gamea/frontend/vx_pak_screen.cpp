@@ -304,7 +304,7 @@ void rumble_back_panel() {
                                         "INSERT THE RUMBLE PAK INTO THE", nullptr, "TO CONTINUE."};
   static const s32 kY[5] = {105, 118, 131, 144, 157};
   vx_pak_lines(65, kY, kLines, 5);
-  if (hlv_app) lu_ptext("CONTROLLER.  PRESS {A}", 65, 144);
+  if (hlv_app) VxTextPrint(lu_ptext("CONTROLLER.  PRESS {A}"), 65, 144);
   else VxTextPrint("CONTROLLER.  PRESS THE A BUTTON", 65, 144);
 }
 

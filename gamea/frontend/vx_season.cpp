@@ -142,7 +142,7 @@ void VxSeasonDrawHelp(s32 row) {
   if (kUsa && kind == 1) {
     VxTextSetFont(10);
     VxTextAlignCentre();
-    lu_ptext("%wwPush {UP} or {DOWN} to adjust number of laps", 160, 90);
+    VxTextPrint(lu_ptext("%wwPush {UP} or {DOWN} to adjust number of laps"), 160, 90);
   }
   const VxPlayerRecord* p = player1();
   if (kind == 0 && row >= 0 && row < courses() && p && p->season < VX_SEASONS) {

@@ -3,7 +3,6 @@
 // engine.
 #include "gamea/race/vx_handoff.h"
 
-#include "app/lu_car.h"
 #include "app/lu_option.h"
 #include "gamea/console/hlv_boot.h"
 #include "gamea/console/hlv_entry.h"

@@ -138,20 +138,24 @@ void front_printed(const std::function<void()>& body) {
   unlink(path.c_str());
 }
 
-child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body,
-                    const std::string& trace) {
+namespace {
+
+child_run run(const hlv_romdata_image& img, const std::string* script, const std::function<void()>& body,
+              const std::string& trace) {
   return run_child([&] {
     setenv("HLV_CHECK", "1", 1);
     static hlv_romdata_image copy = img;
     copy.install();
     hlv_addr_init();
     hlv_lift();
-    char path[] = "/tmp/front_scriptXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) close(fd);
-    std::ofstream(path) << script;
-    hlv_script_load(path);
-    unlink(path);
+    if (script) {
+      char path[] = "/tmp/front_scriptXXXXXX";
+      const int fd = mkstemp(path);
+      if (fd >= 0) close(fd);
+      std::ofstream(path) << *script;
+      hlv_script_load(path);
+      unlink(path);
+    }
     g_hlv.headless = 1;
     g_hlv.frames = 100000;
     if (!trace.empty()) g_hlv.trace = trace.c_str();
@@ -159,6 +163,17 @@ child_run front_run(const hlv_romdata_image& img, const std::string& script, con
     hlv_os_start(boot);
     hlv_os_wait();
   });
+}
+
+}  // namespace
+
+child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body,
+                    const std::string& trace) {
+  return run(img, &script, body, trace);
+}
+
+child_run front_run_unscripted(const hlv_romdata_image& img, const std::function<void()>& body) {
+  return run(img, nullptr, body, "");
 }
 
 child_run front_intro_run(const std::string& script) {

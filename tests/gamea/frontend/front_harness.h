@@ -43,6 +43,9 @@ void front_printed(const std::function<void()>& body);
 // program's --trace.
 child_run front_run(const hlv_romdata_image& img, const std::string& script, const std::function<void()>& body,
                     const std::string& trace = "");
+// The same run without an input script, as the desktop program runs with
+// no --script: the keyboard (hlv_input_key) and the host pads drive pad 0.
+child_run front_run_unscripted(const hlv_romdata_image& img, const std::function<void()>& body);
 
 // The intro on 125 ms frames under the script until it leaves: one line
 // "out at T demo D kind K menu M" with the intro time as the fade out began.

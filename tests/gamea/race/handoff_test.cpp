@@ -75,7 +75,7 @@ TEST_F(Handoff, SingleRaceRequestAndBooking) {
   EXPECT_EQ(g_req.mirrored, 1);
   EXPECT_EQ(g_req.weather, 2);
   EXPECT_EQ(g_req.laps, 3);
-  EXPECT_EQ(g_req.car, 14);
+  EXPECT_EQ(g_req.car, 6);  // the USA build hands a plain kind 6 over as 6
   EXPECT_EQ(g_req.handling, 1);
   EXPECT_EQ(g_req.auto_box, 1);
   EXPECT_EQ(g_req.tires, 2);
