@@ -47,6 +47,5 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END
