@@ -27,6 +27,7 @@ char g_strA[32];
 uint8_t g_rec[VX_SPRITE_RECS * 12];
 uint8_t g_zero[400];
 int32_t g_vxStatusIndex = -1;
+int32_t g_vxLoadingShown;
 
 const char* const g_aVxImageNames[145] = {
     "work1a",    "cursor",    "type_gry",  "type_wit",    "type_mid",  "bignums",   "champ",     "mp",
@@ -114,9 +115,8 @@ void VxLoadingScreenInit(void) {
       VxFatalExit(1);
     }
   }
-  static bool shown;
-  if (!shown) {
-    shown = true;
+  if (!g_vxLoadingShown) {
+    g_vxLoadingShown = 1;
     VxImgShowFullScreen("loading.img", 0);
   }
   // Every named image not loaded yet, colour-keyed on pure green.

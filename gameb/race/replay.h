@@ -51,7 +51,10 @@ void VxReplayCountFromBytes(uint32_t n);
 enum : int32_t { VX_LAP_RECORDER = 14400 };
 void VxRaceSaveLastLapInfo(VxCar* car);
 
-// Ghost files: the lifted time of a record of the old layout.
+// Ghost files: the lifted time of a record of the old layout; set by a
+// load that read a whole, checked file whose race-begin record names a
+// track, car or weather outside the tables (a damaged file, not a missing one).
 extern float g_vxGhostRecTime;
+extern int32_t g_vxGhostRefused;
 
 VX_NS_END

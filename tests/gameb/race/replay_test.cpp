@@ -444,6 +444,9 @@ TEST_F(Ghost, DamagedFilesFailAndChangeNothing) {
       memset(g_aVxRaceBeginRec, 1, 16);
       g_aVxRaceCar[0].settings[0] = -3;
       EXPECT_EQ(load(c.file, fail), (fail & 0xFF) ? 1 : 0);
+      const bool range = strncmp(c.name, "a track", 7) == 0 || strncmp(c.name, "a car", 5) == 0 ||
+                         strncmp(c.name, "weather", 7) == 0;
+      EXPECT_EQ(g_vxGhostRefused, range ? 1 : 0) << "only a whole file out of range is damaged data";
       for (uint8_t b : g_aVxRaceBeginRec) EXPECT_EQ(b, 0xFF);
       EXPECT_EQ(g_vxTime5C24, 0u);
       EXPECT_EQ(g_vxTime5C20, 0u);
