@@ -163,7 +163,7 @@ TEST_F(Menus, OptionsFromTheSeasonReturnThereAndOnlyTheRootsStatusChanges) {
   ASSERT_EQ(VxHook_10045780(nullptr), 1);
   EXPECT_EQ(g_vxPAA29B8, g_5C70);
   EXPECT_STREQ(root_ctl(14)->box[0].text, "STATUS");
-  EXPECT_STREQ(g_vxPhaseAA292C->pages[0]->ctls[14]->box[0].text, "LABEL");
+  EXPECT_STREQ(g_vxPhaseAA292C->pages[1]->ctls[14]->box[0].text, "LABEL");
   VxUiCtl* back = g_vxUipAA29C8;
   ASSERT_EQ(back->action, VxOpt6750);
   EXPECT_EQ(back->action(back), 0);
