@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/vx_hooks.h"
 #include "gameb/frontend/callbacks.h"
+#include "gameb/frontend/model.h"
+#include "gameb/frontend/namelist.h"
 #include "gameb/frontend/nav.h"
+#include "gameb/frontend/saves.h"
+#include "gameb/platform/files_lifted.h"
 #include "gameb/frontend/root.h"
 #include "gameb/platform/strres.h"
 
@@ -82,8 +87,9 @@ VxUiCtl* vx_build_caption(VxUiPage* p, int32_t code, float x, float y, VxCtlFn p
   return cap;
 }
 
-VxUiCtl* vx_build_value(VxUiPage* p, int32_t style, int32_t rect, float x, float y, VxCtlFn write, int16_t backdrop) {
-  VxUiCtl* c = vx_build_text(p, 0x5001, "", style, rect, x, y, false, backdrop);
+VxUiCtl* vx_build_value(VxUiPage* p, int32_t style, int32_t rect, float x, float y, VxCtlFn write, int16_t backdrop,
+                        const char* text) {
+  VxUiCtl* c = vx_build_text(p, 0x5001, text, style, rect, x, y, false, backdrop);
   c->frame = write;
   return c;
 }
@@ -118,6 +124,43 @@ VxUiCtl* vx_build_button(VxUiPage* p, int32_t code, float x, float y, VxCtlFn ac
   c->action = act;
   c->idle = VxSub10047360;
   return c;
+}
+
+void vx_build_car_rows(VxUiPage* p) {
+  const float ay = p->ay;
+  vx_build_row(p, 20, ay, VxOptCycleTrack, VxSub10047360);
+  lu_vx_version_row(p->owner, p);
+  vx_build_row(p, 21, ay - vx_row_offset(2), VxOptCycleAC64C, VxSub10047360);
+  vx_build_row(p, 22, ay - vx_row_offset(3), VxOptCycleAC650, VxSub10047360);
+  vx_build_row(p, 23, ay - vx_row_offset(4), VxOptCycleAC65C, VxSub10047360);
+  vx_build_row(p, 24, ay - vx_row_offset(5), VxOptCycleAA2A08, VxSub10047360);
+}
+
+void vx_build_car_pictures(VxUiPage* p) {
+  vx_build_ctl(p, 0x9, 1, 54, 61.0f, 244.0f, false);
+  vx_build_ctl(p, 0x1, 1, 53, 73.0f, 214.0f, false)->frame = VxUiFn1003E920;
+  vx_build_caption(p, 11, 339.0f, 70.0f, VxRaceIconLookup, 3, 137.0f, VxUiText1003F760);
+  vx_build_caption(p, 25, 108.0f, 66.0f, VxMenuCap0890, 6, 123.0f, VxUiText3F7F0);
+  vx_build_caption(p, 14, 476.0f, 129.0f, VxMenuCap08B0, 5, 181.0f, VxUiText3F990);
+  vx_build_caption(p, 12, 505.0f, 200.0f, VxMenuCap0870, 4, 262.0f, VxUiText3F860);
+}
+
+VxNameList* vx_build_names(int32_t kind) {
+  VxNameList* names = g_2908 ? g_2908->names[kind] : nullptr;
+  if (!names || !names->vtbl) return nullptr;
+  if (kind == 0) {
+    const int32_t gate = g_vxGate5BA0;
+    g_vxGate5BA0 = 1;
+    names->vtbl->ScanTrailers(names, vx_lifted_text(g_szVxSeasonPattern, "VarnSeason*.vxf"));
+    g_vxGate5BA0 = gate;
+  } else {
+    names->vtbl->ScanTrailers(names, vx_lifted_text(g_szVxTaPattern, "TimeAttack*.grf"));
+  }
+  return names;
+}
+
+void vx_build_slot_rows(VxUiCtl* list, const VxNameList* names, int32_t value) {
+  for (int32_t i = 0; i < VX_NAMES; ++i) vx_build_list_row(list, names ? names->names[i] : "", 0, VX_RECT_ROW, value);
 }
 
 float vx_build_hx(void) { return float(g_hot2->left); }

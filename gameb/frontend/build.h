@@ -35,8 +35,9 @@ VxUiCtl* vx_build_picture(VxUiPage* p, int32_t code, float x, float y);
 // child (g_strA, 0x101001, style 1, at the anchor x and cy); the caption.
 VxUiCtl* vx_build_caption(VxUiPage* p, int32_t code, float x, float y, VxCtlFn pick, int32_t rect, float cy,
                           VxCtlFn write);
-// A value text its frame callback writes (0x5001, empty).
-VxUiCtl* vx_build_value(VxUiPage* p, int32_t style, int32_t rect, float x, float y, VxCtlFn write, int16_t backdrop);
+// A value text its frame callback writes (0x5001; empty, or starting with a text).
+VxUiCtl* vx_build_value(VxUiPage* p, int32_t style, int32_t rect, float x, float y, VxCtlFn write, int16_t backdrop,
+                        const char* text = "");
 // A fixed label (string id).
 VxUiCtl* vx_build_label(VxUiPage* p, uint32_t flags, int32_t id, int32_t style, int32_t rect, float x, float y);
 // A list control (0x3001, or the flags given) at x, y with its frame
@@ -53,6 +54,17 @@ VxUiCtl* vx_build_button(VxUiPage* p, int32_t code, float x, float y, VxCtlFn ac
 // save button (when save is set), the main-menu button and the options
 // button, each a row offset R8 below the one above it.
 void vx_build_buttons(VxUiPage* p, VxCtlFn save, VxCtlFn options);
+// The car rows of car selection and the race lobby (car, then the app's
+// version row, tyres, suspension, handling, transmission) and their
+// pictures (handling bar, car, tyres, suspension, transmission).
+void vx_build_car_rows(VxUiPage* p);
+void vx_build_car_pictures(VxUiPage* p);
+// One of the root screen's name lists (0 seasons, 1 time attack) refreshed
+// from the save files (the season scan with the scan gate on), null without
+// a root; the 100 slot rows of a save list from it, style 1, rect 10.
+struct VxNameList;
+VxNameList* vx_build_names(int32_t kind);
+void vx_build_slot_rows(VxUiCtl* list, const VxNameList* names, int32_t value);
 // The left and top of the hot rectangle g_hot2.
 float vx_build_hx(void);
 float vx_build_hy(void);

@@ -10,11 +10,6 @@ VX_NS_BEGIN
 
 #define VX_BUILDER(name) \
   int32_t name(VxPhase*) { VX_PLACEHOLDER(); return 1; }
-VX_BUILDER(VxPhaseEnterPlaceholder_1004B430)
-VX_BUILDER(VxPhaseEnterPlaceholder_1004A580)
-VX_BUILDER(VxExt_10059760)
-VX_BUILDER(VxUiTaLoadEnter)
-VX_BUILDER(VxUiTaSaveEnter)
 VX_BUILDER(VxPhaseEnterPlaceholder_1004BDC0)
 VX_BUILDER(VxPhaseEnterPlaceholder_1004C4A0)
 VX_BUILDER(VxOptFn1004CAC0)

@@ -25,27 +25,6 @@ VX_NS_BEGIN
 namespace {
 float R(int32_t k) { return vx_row_offset(k); }
 
-// Refreshes one of the root screen's name lists (0 seasons, 1 time attack)
-// from the save files; the season scan runs with the scan gate on.
-VxNameList* refresh_names(int32_t kind) {
-  VxNameList* names = g_2908 ? g_2908->names[kind] : nullptr;
-  if (!names || !names->vtbl) return nullptr;
-  if (kind == 0) {
-    const int32_t gate = g_vxGate5BA0;
-    g_vxGate5BA0 = 1;
-    names->vtbl->ScanTrailers(names, vx_lifted_text(g_szVxSeasonPattern, "VarnSeason*.vxf"));
-    g_vxGate5BA0 = gate;
-  } else {
-    names->vtbl->ScanTrailers(names, vx_lifted_text(g_szVxTaPattern, "TimeAttack*.grf"));
-  }
-  return names;
-}
-
-// The 100 slot rows of a save list from a name list.
-void slot_rows(VxUiCtl* list, const VxNameList* names, int32_t value) {
-  for (int32_t i = 0; i < VX_NAMES; ++i) vx_build_list_row(list, names ? names->names[i] : "", 0, VX_RECT_ROW, value);
-}
-
 // The stages of the current season, 0 when the season number is outside the table.
 int32_t stage_count(void) {
   const int32_t n = vx_season_races(DAT_10ac5c10);
@@ -125,14 +104,14 @@ int32_t VxExt_1004F2B0(VxPhase* s) {
 
 int32_t VxExt_1004F700(VxPhase* s) {
   g_AB94 = -1;
-  const VxNameList* names = refresh_names(0);
+  const VxNameList* names = vx_build_names(0);
   VxUiPage* p = vx_build_page(s, 195.0f, 130.0f);
   const float ay = p->ay;
   vx_build_background(p);
   vx_build_title(p, 52);
   VxUiCtl* list = vx_build_list(p, 195.0f, 130.0f, VxUiPoll1003EAE0, 0x40001, 16, 4, 0, true);
   list->list.on_chosen = VxSaveBeginVarnSeason;
-  slot_rows(list, names, 1);
+  vx_build_slot_rows(list, names, 1);
   VxUiCtl* go = vx_build_text(p, 0x103011, VxStrGet(30), 0, 1, 195.0f, ay - R(4), true, 2);
   go->action = VxPhaseHook_10045090;
   go->idle = VxSub10047360;
@@ -151,7 +130,7 @@ int32_t VxExt_1004F700(VxPhase* s) {
 }
 
 int32_t VxExt_10050060(VxPhase* s) {
-  const VxNameList* names = refresh_names(0);
+  const VxNameList* names = vx_build_names(0);
   VxUiPage* p = vx_build_page(s, 195.0f, 130.0f);
   const float ay = p->ay;
   vx_build_background(p);
@@ -159,7 +138,7 @@ int32_t VxExt_10050060(VxPhase* s) {
   VxUiCtl* list = vx_build_list(p, 195.0f, 130.0f, VxUiHook85_1003EB10, 0x40001, 10, 5, 0, true);
   list->list.on_chosen = VxSaveProbeVarnSeason;
   list->list.on_done = VxSaveNameCommitVarnSeason;
-  slot_rows(list, names, 0);
+  vx_build_slot_rows(list, names, 0);
   VxUiCtl* go = vx_build_text(p, 0x103011, VxStrGet(30), 0, 1, 195.0f, ay - R(5), true, 2);
   go->action = VxPhaseDispatch_100450F0;
   go->idle = VxSub10047360;

@@ -15,41 +15,28 @@
 #include "gameb/platform/files_lifted.h"
 #include "gameb/platform/season.h"
 #include "gameb/race/race.h"
-#include "tests/gameb/frontend/handoff_double.h"
+#include "tests/gameb/frontend/screens_fixture.h"
 #include "tests/gameb/platform/files_fixture.h"
 
 using namespace VX_NS;
 
 namespace {
 
+using screens::page;
+using screens::with_action;
+
 class SeasonScreens : public VxFolders {
  protected:
   void SetUp() override {
     VxFolders::SetUp();
-    g_track = 0;
-    for (int32_t k = 0; k < VX_ROW_OFFSETS; ++k) g_aVxMenuRowOffset[k] = -19.0f * float(k + 1);
-    g_aVxTextRect[VX_HOT2] = {20, 300, 147, 333};
-    ASSERT_EQ(VxUiBootPreLoopGate(), 1);
-    VxUiRootEnter_100425E0(g_2908);
-    g_2908->built = 1;
+    screens::open();
   }
   void TearDown() override {
-    g_track = 0;
-    VxPhaseShutdown_10048B20(0);
-    memset(g_aVxMenuRowOffset, 0, sizeof g_aVxMenuRowOffset);
+    screens::close();
     memset(g_aVx0B3820, 0, sizeof g_aVx0B3820);
-    g_aVxTextRect[VX_HOT2] = {};
     DAT_10ac5c10 = 0;
     g_vxRacePosPending = g_vxSeasonWonPending = 0;
     VxFolders::TearDown();
-  }
-  static VxUiPage* page(VxPhase* s, int32_t i = 0) { return s && i < s->page_count ? s->pages[i] : nullptr; }
-  // The first control of the screen's first page with this action.
-  static VxUiCtl* with_action(VxPhase* s, VxCtlFn act) {
-    VxUiPage* p = page(s);
-    for (int32_t i = 0; p && i < p->count; ++i)
-      if (p->ctls[i]->action == act) return p->ctls[i];
-    return nullptr;
   }
   static void set_stages(int32_t season, int32_t n) { memcpy(g_aVx0B3820 + season * VX_SEASON_ENTRY + 8, &n, 4); }
 };

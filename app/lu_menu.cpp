@@ -1,0 +1,9 @@
+// The app's rows in game B's menus.
+#include "app/vx_hooks.h"
+#include "gameb/platform/placeholder.h"
+
+VX_NS_BEGIN
+
+void lu_vx_version_row(VxPhase*, VxUiPage*) { VX_PLACEHOLDER(); }
+
+VX_NS_END
