@@ -5,5 +5,9 @@
 VX_NS_BEGIN
 
 void lu_vx_version_row(VxPhase*, VxUiPage*) { VX_PLACEHOLDER(); }
+int32_t lu_menuopts_fn(VxUiCtl*) {
+  VX_PLACEHOLDER();
+  return 1;
+}
 
 VX_NS_END

@@ -8,5 +8,7 @@ VX_NS_BEGIN
 void lu_menu_nav(int32_t*, int32_t*) {}
 int32_t lu_menu_pointer_hidden(void) { return 0; }
 void lu_vx_version_row(VxPhase*, VxUiPage*) {}
+// The options screen has no row for it here.
+int32_t lu_menuopts_fn(VxUiCtl*) { return 1; }
 
 VX_NS_END

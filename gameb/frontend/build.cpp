@@ -100,11 +100,31 @@ VxUiCtl* vx_build_label(VxUiPage* p, uint32_t flags, int32_t id, int32_t style, 
 
 VxUiCtl* vx_build_list(VxUiPage* p, float x, float y, VxCtlFn frame, int32_t list_flags, int32_t rect, int32_t visible,
                        int32_t selection, bool focus, uint32_t flags) {
+  return vx_build_list_at(p, x, y, frame, list_flags, rect_of(rect), visible, selection, focus, flags);
+}
+
+VxUiCtl* vx_build_list_at(VxUiPage* p, float x, float y, VxCtlFn frame, int32_t list_flags, const VxRect* r,
+                          int32_t visible, int32_t selection, bool focus, uint32_t flags) {
   VxUiCtl* c = vx_build_ctl(p, flags, 1, -1, x, y, focus);
   c->frame = frame;
   VxTextList* l = &c->list;
-  l->vtbl->Layout(l, list_flags, rect_of(rect), visible, 0, -1);
+  l->vtbl->Layout(l, list_flags, r, visible, 0, -1);
   l->selected = selection;
+  return c;
+}
+
+VxUiCtl* vx_build_field(VxUiPage* p, float x, float y, const VxRect& r, int32_t width, const char* text, VxCtlFn frame,
+                        VxCtlFn act, VxCtlFn commit, bool focus, int32_t style) {
+  VxUiCtl* c = vx_build_ctl(p, 0x200001, 1, -1, x, y, focus);
+  c->sprite = 3;
+  c->frame = frame;
+  c->action = act;
+  c->commit = commit;
+  c->vtbl->ItemInit(c, text, 1, style, &r);
+  VxTextBox* b = &c->box[0];
+  b->left = r.left, b->top = r.top, b->right = r.right, b->bottom = r.bottom;
+  b->max_width = int16_t(width);
+  c->hit_left = r.left, c->hit_top = r.top, c->hit_right = r.right, c->hit_bottom = r.bottom;
   return c;
 }
 

@@ -45,6 +45,14 @@ VxUiCtl* vx_build_label(VxUiPage* p, uint32_t flags, int32_t id, int32_t style, 
 // the selection and no limit.
 VxUiCtl* vx_build_list(VxUiPage* p, float x, float y, VxCtlFn frame, int32_t list_flags, int32_t rect, int32_t visible,
                        int32_t selection, bool focus, uint32_t flags = 0x3001);
+// The same with a text rectangle of its own.
+VxUiCtl* vx_build_list_at(VxUiPage* p, float x, float y, VxCtlFn frame, int32_t list_flags, const VxRect* r,
+                          int32_t visible, int32_t selection, bool focus, uint32_t flags);
+// A text entry field (0x200001, style 1) at x, y: its hit and text
+// rectangle, typing width limit, starting text and callbacks; counted for
+// focus when focus is set.
+VxUiCtl* vx_build_field(VxUiPage* p, float x, float y, const VxRect& r, int32_t width, const char* text, VxCtlFn frame,
+                        VxCtlFn act, VxCtlFn commit, bool focus, int32_t style = 1);
 // A row of a list: text, row flags, style 1, a text rectangle, row value.
 void vx_build_list_row(VxUiCtl* list, const char* text, int32_t flags, int32_t rect, int32_t value);
 // A picture button of the column (0x402001, step switch 0 after placing,
