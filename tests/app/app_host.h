@@ -28,3 +28,10 @@ struct AppSaveDir {
 void in_fresh_process(const std::function<void()>& fn);
 // The text fn writes to standard error.
 std::string stderr_of(const std::function<void()>& fn);
+
+// The shared bindings' defaults as the bindings layer gives them; a test may
+// bind one key of its own (g_app_bind_override: player, action, key).
+struct AppBindOverride {
+  int player = -1, action = -1, key = 0;
+};
+extern AppBindOverride g_app_bind_override;
