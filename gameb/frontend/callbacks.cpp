@@ -167,7 +167,10 @@ int32_t rename_start(VxUiCtl* c) {
   b->editing = !b->editing;
   g_5C30 = b->editing;
   if (b->editing) {
-    snprintf(g_aVxA9D078, sizeof g_aVxA9D078, "%s", b->text);
+    // The name kept for a cancel (names are far shorter than the copy).
+    const size_t n = strnlen(b->text, sizeof g_aVxA9D078 - 1);
+    memcpy(g_aVxA9D078, b->text, n);
+    g_aVxA9D078[n] = 0;
     b->text[0] = 0;
   }
   return 1;
