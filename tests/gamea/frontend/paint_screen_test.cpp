@@ -497,6 +497,32 @@ TEST(VxPaintShopPak, ALoadMergesThroughTheMasksAndACancelledQuestionLetsTheCarSe
   EXPECT_EQ(r.out.find("LOAD DECALS?", cancelled), std::string::npos) << r.out;
 }
 
+TEST(VxPaintShopPak, ALoadThatFailsPartWayLeavesNothingToUndo) {
+  std::vector<std::vector<u8>> slots;
+  for (s32 s = 0; s < VX_DECALS; ++s) slots.push_back(std::vector<u8>(gamea_paint_texels(s).size(), u8(0x90 + s)));
+  gamea_pak_note note = gamea_decal_note(slots, {});
+  note.data.resize(1280);  // slots 0 and 1 whole, slot 2 cut short
+  child_run r = front_run(gamea_paint_image(), "", [&note, &slots] {
+    front_pak(gamea_pak_file({note}));
+    enter();
+    click_texel(10, 20);  // the fill on slot 2: the undo copy holds slot 2
+    front_note("filled %d undo valid %d", decal(2, true) == cleared(2, 3), D_8028DBDC);
+    click_button(VX_TOOL_LOAD);
+    menu_key("A");
+    paint_frames(60);
+    front_note("after the load: slot 0 loaded %d slot 2 kept %d undo valid %d busy %d", decal(0, true) == slots[0],
+               decal(2, true) == cleared(2, 3), D_8028DBDC, D_8028DCBC);
+    menu_key("A");
+    paint_frames(10);
+    click_button(VX_TOOL_UNDO);
+    front_note("undo: slot 2 kept %d", decal(2, true) == cleared(2, 3));
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "filled 1 undo valid 1\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "slot 2 kept 1 undo valid 0 busy 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "undo: slot 2 kept 1\n")) << r.out;
+}
+
 TEST(VxPaintShopPak, ARumblePakGivenUpEndsWithoutAnErrorInThePaintShop) {
   child_run r = front_run(gamea_paint_image(), "rumble\n", [] {
     enter();
