@@ -2,8 +2,8 @@
 // as VX_SAVEDIR for the desktop host), a run of a check in a fresh child
 // process, so that state the layer keeps for the process (the shared
 // progress, the hand-off) starts anew for each case, and, for suites without
-// a host (app_fake_host.cpp), the save folder, two pads and their names and
-// the default bindings.
+// a host (app_fake_host.cpp), the save folder, two pads and their names; the
+// default bindings (app_bindings.cpp).
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -24,8 +25,10 @@
 #include "gameb/platform/shell.h"
 #include "gameb/platform/input.h"
 #include "gameb/race/car.h"
+#include "gameb/race/input.h"
 #include "gameb/race/race.h"
 #include "gameb/race/racestep.h"
+#include "gameb/scene/frame.h"
 #include "host/host.h"
 #include "tests/app/app_host.h"
 #include "tests/fixtures/app_saves.h"
@@ -61,6 +64,8 @@ struct GameB {
   int frame = 0, races = 0;
   // Race globals as the race step found them on its first frame.
   int32_t mode = -1, track = -1, car = -1, weather = -1, laps = -1, humans = -1, movie = -1, car2 = -1;
+  // Runs after each race frame with the race frame number.
+  std::function<void(int)> on_race_frame;
   std::thread thread;
 
   void menus() {
@@ -107,6 +112,7 @@ struct GameB {
       fill(g_aVxRaceCar[0], kCar0);
       fill(g_aVxRaceCar[1], kCar1);
     }
+    if (on_race_frame) on_race_frame(frame);
     const bool leave = leave_at ? frame == leave_at
                                 : demo_waits_for_exit ? g_vxRaceCtl[VX_RC_END] == 1 : frame == 10 + hold;
     if (leave) {
@@ -417,4 +423,78 @@ TEST(Handoff, KeysHeldThreeFrames) {
     vx_menus_leave();
     menus.join();
   });
+}
+
+namespace {
+uint16_t pad_buttons(int p) {
+  const VxPadRec& r = reinterpret_cast<const VxPadRec*>(g_aVxEntRecs)[p];
+  return uint16_t(r.buttons[0] | r.buttons[1] << 8);
+}
+void key(int scan, bool down) { g_plat_dik[scan] = down ? 0x80 : 0; }
+}  // namespace
+
+// The race pads during a handed race: the change-view button keeps the bit
+// chosen when its press began; a reset is asked once per press while the
+// race is driven, never while paused; the second player's autopilot
+// replaces its input.
+TEST(RacePads, ViewResetAndAutopilot) {
+  // Per race frame from the eighth on: the camera the view follows (-1: the
+  // view follows no car), the view key, and the C bits expected.
+  const struct {
+    int cam;
+    bool view;
+    uint16_t one_player, two_players;
+  } view_steps[] = {{0, true, 4, 4}, {2, true, 4, 4}, {2, false, 0, 0}, {2, true, 8, 8},
+                    {1, false, 0, 0}, {1, true, 2, 8}, {-1, false, 0, 0}, {-1, true, 8, 8}};
+  const int n_views = int(sizeof view_steps / sizeof view_steps[0]);
+  for (int players : {1, 2}) {
+    SCOPED_TRACE(players);
+    AppSaveDir dir;
+    in_fresh_process([&] {
+      boot();
+      setenv("VX_HANDOFF_AUTOPILOT2", "1", 1);
+      GameB b;
+      b.hold = 40;
+      uint16_t view[16] = {};
+      int resets[4] = {-1, -1, -1, -1};
+      uint16_t p2 = 0;
+      VxCar& car = g_aVxRaceCar[0];
+      b.on_race_frame = [&](int f) {
+        const int k = f - 8;
+        if (k < 0 || k > n_views + 4) return;
+        if (k < n_views) {
+          const auto& st = view_steps[k];
+          g_aVxView[0].car = st.cam < 0 ? 16 : 0;
+          car.camCur = car.cam[st.cam < 0 ? 0 : st.cam];
+          key(0x17, st.view);
+        } else {
+          const int r = k - n_views;  // reset pressed, held, released and paused, pressed while paused
+          key(0x17, false);
+          key(0x0E, r == 0 || r == 1 || r == 3);
+          g_VxX06909B4 = r == 2 || r == 3 ? 1 : 0;
+        }
+        vx_race_pads();
+        if (k < n_views) view[k] = pad_buttons(0) & 0x000E;
+        const int r = k - n_views;
+        if (r == 0) {
+          resets[0] = vx_race_reset_take(&car);
+          resets[1] = vx_race_reset_take(&car);
+        }
+        if (r == 1) resets[2] = vx_race_reset_take(&car);
+        if (r == 3) resets[3] = vx_race_reset_take(&car);
+        if (k == 0) p2 = pad_buttons(1);
+      };
+      race_result res[2] = {};
+      ASSERT_EQ(hand(b, request(1, 0, 0, 3, players), res), 1);
+      for (int k = 0; k < n_views; ++k)
+        EXPECT_EQ(view[k], players == 1 ? view_steps[k].one_player : view_steps[k].two_players) << "step " << k;
+      EXPECT_EQ(resets[0], 1);
+      EXPECT_EQ(resets[1], 0) << "taken once";
+      EXPECT_EQ(resets[2], 0) << "held: no new request";
+      EXPECT_EQ(resets[3], 0) << "paused";
+      if (players == 2) {
+        EXPECT_EQ(p2, 0x8800) << "the second player's autopilot accelerates";
+      }
+    });
+  }
 }
