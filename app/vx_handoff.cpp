@@ -219,21 +219,26 @@ void check_taps() {
   }
 }
 
-// The player's action bits, or the last VX_FINISH_ACTS entry due.
-uint32_t finish_actions() {
-  const char* env = std::getenv("VX_FINISH_ACTS");
-  if (!env) return lu_player_actions(0, g_plat_dik, nullptr);
+// The word of a list of entries "frame:hex" split by sep whose last entry
+// with a frame not above now is due (0 before the first).
+uint32_t due_word(const char* list, char sep, int32_t now) {
   uint32_t v = 0;
-  for (const char* p = env; *p;) {
+  for (const char* p = list; *p;) {
     int f;
-    unsigned a;
-    if (std::sscanf(p, "%d:%x", &f, &a) != 2) break;
-    if (f <= s_frames) v = a;
-    const char* next = std::strchr(p, ',');
+    unsigned w;
+    if (std::sscanf(p, "%d:%x", &f, &w) != 2) break;
+    if (f <= now) v = w;
+    const char* next = std::strchr(p, sep);
     if (!next) break;
     p = next + 1;
   }
   return v;
+}
+
+// The player's action bits, or the VX_FINISH_ACTS word due.
+uint32_t finish_actions() {
+  const char* env = std::getenv("VX_FINISH_ACTS");
+  return env ? due_word(env, ',', s_frames) : lu_player_actions(0, g_plat_dik, nullptr);
 }
 
 void finish_all() {
@@ -454,17 +459,7 @@ void own_race() {
 bool menupad(uint32_t* buttons) {
   const char* env = std::getenv("LU_MENUPAD");
   if (!env) return false;
-  uint32_t v = 0;
-  for (const char* p = env; *p;) {
-    int f;
-    unsigned b;
-    if (std::sscanf(p, "%d:%x", &f, &b) != 2) break;
-    if (f <= s_pad_frame) v = b;
-    const char* next = std::strchr(p, ';');
-    if (!next) break;
-    p = next + 1;
-  }
-  *buttons = v;
+  *buttons = due_word(env, ';', s_pad_frame);
   return true;
 }
 
@@ -517,7 +512,7 @@ void pad_keys() {
       else if (i == 6 && lu_pause_active() && (buttons & 0x4000)) lu_pause_note(0x4000);
       else if (i == 6) g_vxRaceCtl[VX_RC_RESUME] = 1;
     } else if (i < 5) {
-      press(i == 4 ? 4 : i, down);
+      press(i, down);
     }
   }
 }
