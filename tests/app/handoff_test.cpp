@@ -498,3 +498,33 @@ TEST(RacePads, ViewResetAndAutopilot) {
     });
   }
 }
+
+// With the hand-off's autopilot driving car 0, its want replaces player 1's
+// input once the race is under way.
+TEST(RacePads, HandoffAutopilotDrivesCarZero) {
+  AppSaveDir dir;
+  in_fresh_process([] {
+    boot();
+    setenv("VX_HANDOFF_AUTOPILOT", "1", 1);
+    GameB b;
+    uint16_t early = 0xFFFF, driven = 0;
+    bool wanted = false;
+    b.on_race_frame = [&](int f) {
+      key(0x2D, true);  // brake held by the player
+      if (f == 3) {
+        vx_race_pads();
+        early = pad_buttons(0);
+      }
+      if (f == 10) {
+        vx_race_pads();
+        driven = pad_buttons(0);
+        wanted = vx_handoff_autopilot_want() != nullptr;
+      }
+    };
+    race_result res[2] = {};
+    ASSERT_EQ(hand(b, request(1, 0, 0, 3), res), 1);
+    EXPECT_EQ(early, 0x4000) << "before the race is under way the player's input stands";
+    EXPECT_TRUE(wanted);
+    EXPECT_EQ(driven, 0x8800);
+  });
+}
