@@ -528,3 +528,33 @@ TEST(RacePads, HandoffAutopilotDrivesCarZero) {
     EXPECT_EQ(driven, 0x8800);
   });
 }
+
+// A tap in the handed menus moves the pointer at once and presses the button
+// two frames later; a mouse click from the event router is left to game B's
+// own pointer there.
+TEST(Handoff, TapInTheMenus) {
+  AppSaveDir dir;
+  in_fresh_process([] {
+    boot();
+    vx_race_serve();
+    std::thread menus([] { vx_menus_run(); });
+    while (!vx_menus_own()) host_sleep_ms(1);
+    GameB b;
+    VxPairBufReset();
+    b.menus();
+    plat_race_frame();
+    int32_t seq = plat_pointer_seq;
+    vx_race_click(0.5f, 0.5f);
+    plat_race_frame();
+    EXPECT_EQ(plat_pointer_seq, seq) << "a click is not a tap";
+    vx_race_tap(0.5f, 0.5f);
+    const int32_t bumps[] = {1, 0, 1, 0, 0};  // placed, -, pressed, -, released
+    for (int32_t want : bumps) {
+      seq = plat_pointer_seq;
+      plat_race_frame();
+      EXPECT_EQ(plat_pointer_seq - seq, want);
+    }
+    vx_menus_leave();
+    menus.join();
+  });
+}
