@@ -50,8 +50,9 @@ TEST(Vexmoor64, TheBenchmarkRaceGoesPastTheMenusToTheRunState) {
                             {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT="},
                             60000);
   EXPECT_EQ(r.status, 0) << r.err;
-  // Cold init, set mode and loading ran; the run state then ended the loop.
-  for (const char* step : {"fopen(Vexmoor.pod, rb)", "fopen(loading.img, rb)", "placeholder VxGlRaceStart"})
+  // Cold init, set mode and loading ran (the race start read the option
+  // file); the run state then ended the loop.
+  for (const char* step : {"fopen(Vexmoor.pod, rb)", "fopen(loading.img, rb)"})
     EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
   EXPECT_NE(r.err.find("VarnMain returned 0\n"), std::string::npos) << r.err;
   remove_tree(dir);

@@ -29,6 +29,7 @@
 #include "gameb/race/cdmusic.h"
 #include "gameb/race/input.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
 #include "gameb/race/sound.h"
 #include "gameb/platform/sound.h"
 #include "gameb/race/vx_ctrlcfg.h"
@@ -84,8 +85,6 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       g_vxAppContinue = 1;
       DAT_1007b074 = c.music;
       DAT_100b51e4[1036 / 4] = c.sfx;
-      static int steps;
-      VxGameStepSet([] { return ++steps; });
       g_VxCtrlCfg.width = 800;
       g_VxCtrlCfg.height = 600;
       vx_placeholder_reset();
@@ -97,15 +96,13 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
         states.push_back(g_nAppState);
       }
       EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2, 2, 2}));
-      EXPECT_EQ(steps, 2);
+      EXPECT_TRUE(VxGameStepIs(VxRaceStep)) << "the loading state's race start installed the race step";
       EXPECT_EQ(g_vxAppFrames, 2u);
       EXPECT_EQ(VxGbiRectG_A7514, 800);  // the race resolution
       int32_t rw = 0, rh = 0;
       vxr_target(&rw, &rh);
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
-      std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"VxGlRaceStart"}));
       EXPECT_EQ(g_vxSfxRows, c.sfx ? 9 : 0) << "the menu bank is loaded again after the free";
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_NE(g_pVxAA2E80, nullptr) << "the input devices opened";
