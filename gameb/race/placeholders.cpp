@@ -24,10 +24,13 @@ static int car_row(const VxCar* car) {
 uint8_t* VxCarKnocks(VxCar* car) { VX_PLACEHOLDER(); return s_knocks[car_row(car)]; }
 int32_t* VxCarFfLevel(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][0]; }
 int32_t* VxCarFfPriority(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][1]; }
-// Race core routines the car control calls (least bodies until their issue lands).
-int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
+// The race's HUD frame and the outro's text list: no part builds them yet.
+void VxRaceHudFrame(void) { VX_PLACEHOLDER(); }
+void VxRaceCueLayout(void) { VX_PLACEHOLDER(); }
+void VxRaceCueRewind(void) { VX_PLACEHOLDER(); }
+// The replay's last-lap save (the replay issue builds it).
+void VxRaceSaveLastLapInfo(VxCar*) { VX_PLACEHOLDER(); }
 
-void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
 void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
 void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
 

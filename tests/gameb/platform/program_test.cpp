@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/run.h"
 
@@ -43,7 +44,7 @@ TEST(Vexmoor64, RunsOnTheDevelopmentImageToItsMenus) {
 
 TEST(Vexmoor64, TheBenchmarkRaceGoesPastTheMenusToTheRunState) {
   std::string dir = make_temp_dir();
-  write_dev_disc(dir);
+  write_race_disc(dir);
   const char ini[] = "RunBenchmark=1\n";
   write_file(dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
   RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
