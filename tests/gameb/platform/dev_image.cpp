@@ -167,7 +167,7 @@ std::vector<uint8_t> dev_image() {
   std::vector<uint8_t> img(VX_IMG_SIZE, 0);
   put(img, &VxGbiRectG_A7514, int32_t(640));
   put(img, &VxGbiRectG_A7518, int32_t(480));
-  put(img, &g_vxAppContinue, int32_t(0));
+  put(img, &g_vxAppContinue, int32_t(1));
   VxErrorBoxRow rows[9];
   for (int i = 0; i < 9; ++i) rows[i] = {1, i + 1};
   put(img, g_aVxErrorBox, rows);

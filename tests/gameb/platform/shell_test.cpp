@@ -184,10 +184,11 @@ TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
     write_race_disc(disc.dir);
     VxSub10032500();  // the archive object the static initialisers make
     // The benchmark race goes past the menus to loading; the run state
-    // runs the race's first tick and returns 0.
+    // runs the race's first tick and returns 0 (the continue word cleared).
     const char ini[] = "RunBenchmark=1\n";
     write_file(disc.dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
     lift_dev_image();
+    g_vxAppContinue = 0;
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
     EXPECT_EQ(g_vxRig.calls, 5u);
