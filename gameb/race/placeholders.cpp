@@ -45,8 +45,9 @@ void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
 void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
 void VxClearFlag_AB504(void) { VX_PLACEHOLDER(); }
 void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
-void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
-void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
+void VxPalFetch(void) { VX_PLACEHOLDER(); }
+void VxCarTableAdd(int32_t) { VX_PLACEHOLDER(); }
+void VxCarTableRemove(int32_t) { VX_PLACEHOLDER(); }
 
 
 int32_t g_state;
