@@ -93,6 +93,15 @@ uint32_t receive_thread(void* arg) {
   return 0;
 }
 
+// Ends the receive thread (at program exit, or when the context shuts down).
+void stop_receive_thread(void) {
+  if (!s_recv_thread) return;
+  vx_os_set(g_VxDPlayQuit);
+  vx_os_wait(s_recv_thread, 2000);
+  vx_os_close(s_recv_thread);
+  s_recv_thread = 0;
+}
+
 // The settings the session carries, from the current race settings.
 void fill_user(VxDpSessionDesc* d) {
   d->user[0] = uint32_t(g_Vx0B380C);
@@ -183,6 +192,8 @@ uint32_t VxDPlayStartup(VxDPlayCtx* ctx) {
     if (!s_event || !g_VxDPlayQuit) return 0x8007000Eu;
     s_recv_thread = vx_os_thread(receive_thread, ctx, nullptr);
     if (!s_recv_thread) return 0x8007000Eu;
+    static bool s_at_exit;
+    if (!s_at_exit) s_at_exit = atexit(stop_receive_thread) == 0;
   }
   ctx->event = s_event;
   return DP_OK;
@@ -497,12 +508,7 @@ void VxNetFinalShutdown(void) {
 
 void VxDPlayShutdown(VxDPlayCtx* ctx) {
   if (!ctx) return;
-  if (s_recv_thread) {
-    vx_os_set(g_VxDPlayQuit);
-    vx_os_wait(s_recv_thread, VX_INFINITE);
-    vx_os_close(s_recv_thread);
-    s_recv_thread = 0;
-  }
+  stop_receive_thread();
   if (ctx->iface) {
     if (ctx->player) vx_net_destroy_player(object(ctx->iface), ctx->player);
     ctx->player = 0;

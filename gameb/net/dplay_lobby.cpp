@@ -309,7 +309,7 @@ void VxDpAppMsgHandle(const void* message, uint32_t size, uint32_t sender) {
       if (place > 7) return;
       player_name(arg, name, sizeof name);
       char text[160];
-      snprintf(text, sizeof text, vx_lifted_format(g_szVxNetFinishedFmt, " finished %s.", "s"),
+      snprintf(text, sizeof text, vx_lifted_format(g_szVxNetFinishedText, " finished %s.", "s"),
                vx_lifted_text(g_aVxNetPlaceName[place], ""));
       line = line_of(name, text, "\r\n");
       break;

@@ -17,6 +17,7 @@ char g_szVxNetBooted[64];
 char g_szVxNetLeftRace[64];
 char g_szVxNetBackLobby[64];
 char g_szVxNetFinishedFmt[64];
+char g_szVxNetFinishedText[64];
 char g_szVxNetUnknownCmd[64];
 char g_aVxNetPlaceName[8][16];
 

@@ -69,12 +69,14 @@ extern VxNetRaceOpts g_vxNetRaceOpts;
 
 // Lifted texts of the race messages: the chat separator, booted, left the
 // race, returned to the race lobby, the finished format (finisher, place
-// name) and the unknown-command error line (kind, sender).
+// name), the lobby's finished text (place name) and the unknown-command
+// error line (kind, sender).
 extern char g_szVxNetChatSep[16];
 extern char g_szVxNetBooted[64];
 extern char g_szVxNetLeftRace[64];
 extern char g_szVxNetBackLobby[64];
 extern char g_szVxNetFinishedFmt[64];
+extern char g_szVxNetFinishedText[64];  // the lobby's: one %s, the place
 extern char g_szVxNetUnknownCmd[64];
 extern char g_aVxNetPlaceName[8][16];
 
