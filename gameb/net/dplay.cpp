@@ -110,7 +110,6 @@ void fill_user(VxDpSessionDesc* d) {
   d->user[3] = uint32_t(g_CBE8);
 }
 
-void debug_line(const char* lifted, const char* fallback) { vx_os_debug(lifted && *lifted ? lifted : fallback); }
 
 }  // namespace
 

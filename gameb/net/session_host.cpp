@@ -243,7 +243,10 @@ uint32_t second_tick_loop(void*) {
   while (!s_stop) {
     const uint32_t now = VxDelta_100713A0();
     if (int32_t(now - s_due) < 0) {
-      if (vx_os_wait(g_hVxSndWake86, s_due - now) == 0) break;
+      // On the virtual clock the game thread moves time on: look again soon.
+      uint32_t ms = s_due - now;
+      if (plat_vclock() && ms > 5) ms = 5;
+      if (vx_os_wait(g_hVxSndWake86, ms) == 0) break;
       continue;
     }
     vx_net_host_pass(now);
