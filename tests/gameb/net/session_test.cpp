@@ -11,6 +11,8 @@
 
 #include "app/lu_tick.h"
 #include "gameb/platform/timing.h"
+#include "gameb/race/car.h"
+#include "gameb/scene/hud.h"
 #include "tests/fixtures/gameb_net.h"
 #include "tests/gameb/net/race_net.h"
 #include "tests/gameb/platform/dev_image.h"
@@ -249,6 +251,49 @@ TEST(RaceSession, TwentyHostAndLeaveCyclesInOneRun) {
       EXPECT_EQ(g_fVxSndThread86, 0);
     }
     EXPECT_EQ(g_vxNetIfaceCount, 0);  // each interface made was shut down
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RaceSession, EntrantRowsOfTwoPlayersAndACarWithoutDriver) {
+  in_fresh_process({}, [] {
+    at_30hz();
+    racenet::session(true);
+    static VxCar cars[3];
+    static Driver_623E0 drivers[2];
+    const char* names[3] = {"Hal", "Bea", "Cy"};
+    for (int i = 0; i < 3; ++i) {
+      snprintf(cars[i].name, sizeof cars[i].name, "%s", names[i]);
+      cars[i].netSlot = i;
+      cars[i].rank = i == 0 ? 1 : i == 1 ? 0 : 2;
+      cars[i].driver = i < 2 ? &drivers[i] : nullptr;
+    }
+    VxNetSlotSetF02C(0, VX_SLOT_RACING);
+    VxNetSlotSetF02C(1, 0x85);  // finished first
+    g_aVxNetSlot[0].rgb[0] = 255, g_aVxNetSlot[0].rgb[1] = 0, g_aVxNetSlot[0].rgb[2] = 16;
+    g_aVxNetSlot[0].rtt = 30;
+    g_aVxPeer71[0].state = VX_SLOT_READY;  // ready, its own ready not seen yet
+    DAT_118eeee0 = 1;
+    char number[32], line[128];
+    vx_hud_entrant_row(cars, 0, number, sizeof number, line, sizeof line);
+    EXPECT_STREQ(number, "%y12");
+    EXPECT_EQ(std::string(line), "%xFF0010Hal " + std::string(VxHudFormatGapString(cars, &cars[0])) + " 30ms* ");
+    vx_hud_entrant_row(cars, 1, number, sizeof number, line, sizeof line);
+    EXPECT_STREQ(number, "%111");
+    EXPECT_STREQ(line, "%11Bea 0ms**");
+    vx_hud_entrant_row(cars, 2, number, sizeof number, line, sizeof line);
+    EXPECT_STREQ(number, "%553");
+    EXPECT_STREQ(line, "%55Cy");
+    // A member shows no link markers; without the ping option, no ping.
+    g_vxRaceNet = 1;
+    vx_hud_entrant_row(cars, 1, number, sizeof number, line, sizeof line);
+    EXPECT_STREQ(line, "%11Bea 0ms  ");
+    DAT_118eeee0 = 0;
+    vx_hud_entrant_row(cars, 1, number, sizeof number, line, sizeof line);
+    EXPECT_STREQ(line, "%11Bea");
   });
 }
 
