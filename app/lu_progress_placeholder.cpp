@@ -3,3 +3,7 @@
 #include "app/lu_progress.h"
 
 __attribute__((weak)) void lu_progress_erase() {}
+// Reads as seeded, so game A's save media seed nothing.
+__attribute__((weak)) int lu_progress_seeded() { return 1; }
+__attribute__((weak)) void lu_progress_seed_hlv(const void*) {}
+__attribute__((weak)) void lu_progress_seed_done() {}
