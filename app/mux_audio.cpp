@@ -10,13 +10,14 @@
 
 namespace {
 
-// One build's audio: its callback, published last, and its resampling state
-// (the fraction past the older of the two source frames kept).
+// One build's audio: its callback, published last, and its resampling state:
+// the position past the older of the two source frames kept, in units of
+// 1 / device rate of a source frame (whole numbers, so nothing drifts).
 struct mux_slot {
   std::atomic<host_audio_fn> callback{nullptr};
   void* user = nullptr;
   int32_t rate = 0;
-  double frac = 0.0;
+  int64_t frac = 0;
   float hist[2][2] = {};
 };
 
@@ -43,7 +44,7 @@ int audio_open(int slot, int rate, host_audio_fn fn, void* user) {
   s.callback.store(nullptr);
   s.user = user;
   s.rate = rate;
-  s.frac = 0.0;
+  s.frac = 0;
   std::memset(s.hist, 0, sizeof s.hist);
   s.callback.store(fn);
   if (s_rate.load() != 0) return 1;
@@ -68,21 +69,22 @@ void add_game(int slot, float* out, int n) {
   // Source frames: the two kept ones, then the pulled ones, each used once
   // in order; the chunk ends at source position frac + n x ratio, whose
   // frame and the next one are kept for the next chunk.
-  const double ratio = double(s.rate) / double(device);
-  const double end = s.frac + double(n) * ratio;
-  const int64_t keep = int64_t(end);
-  if (keep > kPullMax || keep < 0) return;
+  if (s.rate <= 0) return;
+  const int64_t end = s.frac + int64_t(n) * s.rate;
+  const int64_t keep = end / device;
+  if (keep > kPullMax) return;
   std::memcpy(s_scratch, s.hist, sizeof s.hist);
   if (keep > 0) fn(s_scratch + 4, int(keep), s.user);
+  const float unit = 1.0f / float(device);
   for (int k = 0; k < n; k++) {
-    const double p = s.frac + double(k) * ratio;
-    const int64_t i = int64_t(p);
-    const float t = float(p - double(i));
+    const int64_t p = s.frac + int64_t(k) * s.rate;
+    const int64_t i = p / device;
+    const float t = float(p - i * device) * unit;
     const float* a = s_scratch + 2 * i;
     out[2 * k] += a[0] * (1.0f - t) + a[2] * t;
     out[2 * k + 1] += a[1] * (1.0f - t) + a[3] * t;
   }
-  s.frac = end - double(keep);
+  s.frac = end - keep * device;
   std::memcpy(s.hist, s_scratch + 2 * keep, sizeof s.hist);
 }
 

@@ -12,7 +12,11 @@ const char* host_game_dir(void) { return g_phone.save_dir.c_str(); }
 const char* host_resource_dir(void) { return g_phone.save_dir.c_str(); }
 const char* host_cd_dir(void) { return g_phone.save_dir.c_str(); }
 const char* host_music_dir(void) { return nullptr; }
-int host_window_open(uint32_t, uint32_t, const char*) { return g_phone.window_ok; }
+int host_window_open(uint32_t w, uint32_t h, const char*) {
+  g_phone.open_w = w;
+  g_phone.open_h = h;
+  return g_phone.window_ok;
+}
 void host_window_close(void) {}
 int host_window_visible(void) { return g_phone.visible; }
 void host_window_lock_aspect(int) {}

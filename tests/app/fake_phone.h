@@ -14,6 +14,7 @@ struct fake_phone_state {
   void* layer = nullptr;  // host_macos_metal_layer
   int visible = 1;
   int window_ok = 1;  // host_window_open's answer
+  uint32_t open_w = 0, open_h = 0;  // what it was asked
   host_pad pad{};     // every pad read gives this, result 1
   std::vector<int> pads_read;  // pad numbers read
   int audio_ok = 1;
