@@ -4,6 +4,11 @@
 // two cars in a two-player race.
 #include "app/vx_hooks.h"
 #include "gameb/race/car.h"
+#include "app/lu_option.h"
+
+// Weak: the app's options layer, where it is linked, answers instead (every
+// text the string library's).
+__attribute__((weak)) const char* lu_vx_string(int) { return nullptr; }
 
 VX_NS_BEGIN
 
@@ -18,4 +23,4 @@ void lu_pads_menu(void) {}
 
 VX_NS_END
 
-extern "C" void vx_race_ended(void) {}
+extern "C" void vx_race_gone(void) {}
