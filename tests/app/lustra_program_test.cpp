@@ -35,6 +35,19 @@ child_run lustra(const data_files& d, bool with_jpn) {
 
 size_t at(const std::string& out, const std::string& text) { return out.find(text); }
 
+// The output without the controller banner's lines, which carry the clock.
+std::string steady(const std::string& out) {
+  std::string kept;
+  for (size_t from = 0; from < out.size();) {
+    size_t end = out.find('\n', from);
+    end = end == std::string::npos ? out.size() : end + 1;
+    if (out.compare(from, 23, "lustra: controllers at ") != 0 && out.compare(from, 27, "lustra: controllers hidden ") != 0)
+      kept.append(out, from, end - from);
+    from = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 TEST(LustraProgram, BothGameABuildsBootToTheirMenusInTurn) {
@@ -52,7 +65,7 @@ TEST(LustraProgram, BothGameABuildsBootToTheirMenusInTurn) {
   EXPECT_EQ(a.out.find("has ended"), std::string::npos) << a.out;
   const child_run b = lustra(d, true);
   EXPECT_TRUE(b.exited(0));
-  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(steady(a.out), steady(b.out));
 }
 
 TEST(LustraProgram, WithoutThePalJapanDataTheRunStillEnds) {
