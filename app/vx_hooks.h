@@ -69,6 +69,15 @@ void lu_menuopts_release(void);
 // Refreshes the app rows of game B's option screens (while the menus are handed).
 void lu_menuopts_refresh(void);
 void lu_vx_version_release(void);
+// The app's car-version row under the car row of a page (car selection and
+// the race lobby); the desktop program adds none.
+struct VxPhase;
+struct VxUiPage;
+void lu_vx_version_row(VxPhase* screen, VxUiPage* page);
+// The action of the options screen's "LUSTRA OPTIONS" row (the app's build
+// only; the options builder asks lu_phone for the row).
+struct VxUiCtl;
+int32_t lu_menuopts_fn(VxUiCtl* item);
 void lu_pads_menu(void);
 // The keyboard-navigation mode: on with the navigation keys, off when the
 // pointer moves; while on the pointer is parked at the surface's top-left.

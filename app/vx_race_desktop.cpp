@@ -4,11 +4,6 @@
 // two cars in a two-player race.
 #include "app/vx_hooks.h"
 #include "gameb/race/car.h"
-#include "app/lu_option.h"
-
-// Weak: the app's options layer, where it is linked, answers instead (every
-// text the string library's).
-__attribute__((weak)) const char* lu_vx_string(int) { return nullptr; }
 
 VX_NS_BEGIN
 
