@@ -136,20 +136,12 @@ void post(int32_t id) {
   if (l->vtbl) l->vtbl->Add(l, VxStrGet(id), 0, 1, &g_aVxTextRect[VX_RECT_ROW], 1);
 }
 
-// Copies text into a field of size bytes, cut to fit and terminated.
-void copy_cut(char* field, size_t size, const char* text) {
-  if (!size) return;
-  const size_t n = strnlen(text, size - 1);
-  memcpy(field, text, n);
-  field[n] = 0;
-}
-
 // The entry of text box A, then its text into a target (when it differs).
 void entry_into(VxUiCtl* c, char* target, size_t size, bool run) {
   if (!c) return;
   if (run) Vx85ItemApply(c, 0);
   const char* text = c->box[0].text;
-  if (target && strcasecmp(target, text) != 0) copy_cut(target, size, text);
+  if (target && strcasecmp(target, text) != 0) vx_text_copy(target, size, text);
 }
 
 int32_t enable_when_text(VxUiCtl* c, VxUiCtl* row) {
@@ -175,7 +167,7 @@ int32_t rename_start(VxUiCtl* c) {
   b->editing = !b->editing;
   g_5C30 = b->editing;
   if (b->editing) {
-    copy_cut(g_aVxA9D078, sizeof g_aVxA9D078, b->text);  // kept for a cancel
+    vx_text_copy(g_aVxA9D078, sizeof g_aVxA9D078, b->text);  // kept for a cancel
     b->text[0] = 0;
   }
   return 1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gameb/frontend/build.h"
 #include "gameb/frontend/callbacks.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/nav.h"
@@ -135,76 +136,44 @@ void VxLoadingScreenInit(void) {
 // ---- Builders ------------------------------------------------------------------
 
 namespace {
-// A control of the page: placed, counted (focus when it takes hits).
-VxUiCtl* place(VxUiPage* page, VxPhase* s, uint32_t flags, int32_t step, int32_t code, float x, float y) {
-  VxUiCtl* c = vx_ctl_new();
-  c->vtbl->Init(c, s, flags, 2, 5, step, code, x, y);
-  vx_page_add(page, c);
-  return c;
-}
-
-// A text control with its backdrop.
-VxUiCtl* text(VxUiPage* page, VxPhase* s, uint32_t flags, const char* t, int32_t style, int32_t rect, float x,
-              float y) {
-  VxUiCtl* c = vx_ctl_new();
-  c->vtbl->Init(c, s, flags, 2, 5, 1, -1, x, y);
-  c->sprite = 3;
-  c->vtbl->ItemInit(c, t, 1, style, &g_aVxTextRect[rect]);
-  vx_page_add(page, c);
-  return c;
-}
-
 // A menu row with its idle callback and, when it has one, its picture.
-VxUiCtl* row(VxUiPage* page, VxPhase* s, int32_t id, float y, VxCtlFn act, VxCtlFn idle, int32_t picture) {
-  VxUiCtl* c = text(page, s, 0x102001, VxStrGet(id), 1, 1, 195.0f, y);
-  c->action = act;
-  c->idle = idle;
+VxUiCtl* row(VxUiPage* page, int32_t id, float y, VxCtlFn act, VxCtlFn idle, int32_t picture) {
+  VxUiCtl* c = vx_build_row(page, id, y, act, idle);
   if (picture >= 0) {
     c->children[0] = int16_t(page->count);
     c->child_count = 1;
-    place(page, s, 0x809, 0, picture, 80.0f, 46.0f);
+    vx_build_ctl(page, 0x809, 0, picture, 80.0f, 46.0f, false);
   }
   return c;
-}
-
-VxUiPage* first_page(VxPhase* s, float ax, float ay) {
-  s->run_page = 0;
-  s->enabled[s->page_count] = 1;
-  VxUiPage* page = vx_page_new(s);
-  page->reserved = 0;
-  page->ax = ax;
-  page->ay = ay;
-  s->pages[s->page_count++] = page;
-  return page;
 }
 }  // namespace
 
 int32_t VxUiRootEnter_100425E0(VxPhase* s) {
-  VxUiPage* p = first_page(s, 195.0f, 125.0f);
+  VxUiPage* p = vx_build_page(s, 195.0f, 125.0f);
   const float ay = p->ay;
-  place(p, s, 0x9, 0, 0, 0.0f, 0.0f);
+  vx_build_background(p);
   VxUiCtl* cursor = vx_ctl_new();
   cursor->vtbl->Init(cursor, s, 0x9, 2, 5, 0, 1, 0.0f, 0.0f);
   p->ctls[VX_CURSOR_CTL] = cursor;
-  text(p, s, 0x100009, VxStrGet(1), 1, 13, 195.0f, 10.0f);
-  row(p, s, 2, 125.0f, VxUiSinglePlayerOpen, VxSub10047360, 6);
-  row(p, s, 3, ay - vx_row_offset(1), Ctl3D140_fn, VxPhaseTick_100474B0, 7);
-  row(p, s, 4, ay - vx_row_offset(2), Ctl3E0E0_fn, VxPhaseTick_100474B0, 8);
-  row(p, s, 5, ay - vx_row_offset(3), Ctl3E4A0_fn, VxSub10047360, 10);
-  row(p, s, 6, ay - vx_row_offset(4), Ctl3E730_fn, VxPhaseTick_100474B0, 9);
-  row(p, s, 7, ay - vx_row_offset(5), VxUiCreditsAction_1003AED0, VxPhaseTick_100475F0, -1);
-  row(p, s, 8, ay - vx_row_offset(6), Ctl3F610_fn, VxPhaseTick_100474B0, -1);
+  vx_build_title(p, 1);
+  row(p, 2, 125.0f, VxUiSinglePlayerOpen, VxSub10047360, 6);
+  row(p, 3, ay - vx_row_offset(1), Ctl3D140_fn, VxPhaseTick_100474B0, 7);
+  row(p, 4, ay - vx_row_offset(2), Ctl3E0E0_fn, VxPhaseTick_100474B0, 8);
+  row(p, 5, ay - vx_row_offset(3), Ctl3E4A0_fn, VxSub10047360, 10);
+  row(p, 6, ay - vx_row_offset(4), Ctl3E730_fn, VxPhaseTick_100474B0, 9);
+  row(p, 7, ay - vx_row_offset(5), VxUiCreditsAction_1003AED0, VxPhaseTick_100475F0, -1);
+  row(p, 8, ay - vx_row_offset(6), Ctl3F610_fn, VxPhaseTick_100474B0, -1);
   g_vxStatusIndex = p->count;
-  text(p, s, 0x100009, g_strA, 1, 18, 195.0f, 29.0f);
+  vx_build_text(p, 0x100009, g_strA, 1, 18, 195.0f, 29.0f, false);
   return 1;
 }
 
 int32_t VxUiQuitEnter_10043050(VxPhase* s) {
-  VxUiPage* p = first_page(s, 195.0f, 130.0f);
-  place(p, s, 0x9, 0, 0, 0.0f, 0.0f);
-  text(p, s, 0x100009, VxStrGet(14), 1, 13, 195.0f, 10.0f);
-  row(p, s, 15, 130.0f, VxOpt3710, VxSub10047360, -1);
-  row(p, s, 12, p->ay - vx_row_offset(6), VxOpt64A0, VxSub10047360, -1);
+  VxUiPage* p = vx_build_page(s, 195.0f, 130.0f);
+  vx_build_background(p);
+  vx_build_title(p, 14);
+  row(p, 15, 130.0f, VxOpt3710, VxSub10047360, -1);
+  row(p, 12, p->ay - vx_row_offset(6), VxOpt64A0, VxSub10047360, -1);
   return 1;
 }
 
