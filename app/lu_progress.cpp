@@ -74,7 +74,7 @@ void save() {
     return;
   }
   std::memcpy(s_rec, kMagic, 8);
-  host_save_whole(p, s_rec, sizeof s_rec);
+  host_save_whole(p, s_rec, sizeof s_rec, "lustra");
 }
 
 void set_aside(const char* p, const char* why) {

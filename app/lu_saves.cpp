@@ -106,7 +106,7 @@ int lu_saves_save(int slot) {
   lu_progress_blob_get(rec + S_PAYLOAD);
   const uint64_t digest = fnv1a64(rec, S_DIGEST);
   std::memcpy(rec + S_DIGEST, &digest, sizeof digest);
-  const int ok = host_save_whole(p, rec, sizeof rec);
+  const int ok = host_save_whole(p, rec, sizeof rec, "lustra");
   if (lu_log()) std::fprintf(stderr, "lustra: saves: slot %d saved: %s\n", slot + 1, ok ? "ok" : "FAILED");
   lu_saves_scan();
   return ok;

@@ -29,6 +29,8 @@ void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
 // Race core routines the car control calls (least bodies until their issue lands).
 void VxCarRespawn_1005C6D0(VxCar*) { VX_PLACEHOLDER(); }
 int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
+int32_t VxSetMode5(void) { VX_PLACEHOLDER(); return 1; }
+int32_t g_vxRaceResults, g_vxRaceRestart, g_vxRaceFinishBeacon;
 
 void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
 void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }

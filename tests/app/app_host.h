@@ -1,7 +1,9 @@
-// What the app layer's suites give in place of a host: the save folder (a
-// fresh temporary folder per test), two pads and their names, and a run of a
-// check in a fresh child process, so that state the layer loads once per
-// process (the shared progress) starts anew for each case.
+// What the app layer's suites share: a fresh save folder per test (also set
+// as VX_SAVEDIR for the desktop host), a run of a check in a fresh child
+// process, so that state the layer keeps for the process (the shared
+// progress, the hand-off) starts anew for each case, and, for suites without
+// a host (app_fake_host.cpp), the save folder, two pads and their names; the
+// default bindings (app_bindings.cpp).
 #pragma once
 
 #include <functional>

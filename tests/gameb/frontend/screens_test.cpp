@@ -151,10 +151,10 @@ TEST_F(Menus, OptionsFromTheSeasonReturnThereAndOnlyTheRootsStatusChanges) {
   ASSERT_EQ(Ctl3F130_fn(nullptr), 1);
   give_page(g_vxPhaseAA292C, 15, "LABEL");
   root_ctl(14)->vtbl->ItemInit(root_ctl(14), "OLD", 1, 1, &g_aVxTextRect[18]);
-  // The options screen, with the back row its builder would store.
+  // The options screen and the back row its builder stores.
   ASSERT_EQ(Ctl3E730_fn(nullptr), 1);
-  give_page(g_5C70, 1, "BACK");
-  g_vxUipAA29C8 = g_5C70->pages[0]->ctls[0];
+  ASSERT_NE(g_vxUipAA29C8, nullptr);
+  EXPECT_EQ(g_vxUipAA29C8->owner, g_5C70);
   g_vxPAA29B8 = g_vxPhaseAA292C;
   root_ctl(14)->vtbl->ItemInit(root_ctl(14), "OLD", 1, 1, &g_aVxTextRect[18]);
 
