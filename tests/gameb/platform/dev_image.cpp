@@ -170,7 +170,7 @@ std::vector<uint8_t> dev_image() {
   std::vector<uint8_t> img(VX_IMG_SIZE, 0);
   put(img, &VxGbiRectG_A7514, int32_t(640));
   put(img, &VxGbiRectG_A7518, int32_t(480));
-  put(img, &g_vxAppContinue, int32_t(0));
+  put(img, &g_vxAppContinue, int32_t(1));
   VxErrorBoxRow rows[9];
   for (int i = 0; i < 9; ++i) rows[i] = {1, i + 1};
   put(img, g_aVxErrorBox, rows);
@@ -237,7 +237,7 @@ std::vector<uint8_t> dev_image() {
   put(img, &DAT_100773a0, 1.0f / 128.0f);
   char car_dir[32] = "cars\\";
   put(img, s_VxCarDir, car_dir);
-  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3"};
+  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3", "car4", "car5"};
   put(img, g_aVxCarModelName, names);
   char ext[8] = ".bin";
   put(img, s_VxCarExt, ext);
@@ -249,7 +249,9 @@ std::vector<uint8_t> dev_image() {
   put(img, g_aVxTrackFile, tracks);
   // The reflection name blocks; the race table stays zero (the lift points
   // entry t at blocks 2t and 2t + 1 whatever its pointer words hold).
-  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}}};
+  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}},
+                                          {{"refl1a.pal", "refl1a.tex"}}, {{"refl1b.pal", "refl1b.tex"}},
+                                          {{"refl2a.pal", "refl2a.tex"}}, {{"refl2b.pal", "refl2b.tex"}}};
   put(img, g_aVxReflNames, reflnames);
   char ss[8] = "%s%s", txl[8] = ".txl";
   put(img, g_szVxFmtSS, ss);
