@@ -143,4 +143,4 @@ VX_NS_END
 
 // Game B's thread has ended or parked: the hand-off's waiters return (the
 // desktop program has no hand-off).
-extern "C" void vx_race_ended(void);
+extern "C" void vx_race_gone(void);

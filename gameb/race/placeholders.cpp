@@ -19,8 +19,6 @@ void VxRaceHudFrame(void) { VX_PLACEHOLDER(); }
 void VxRaceCueLayout(void) { VX_PLACEHOLDER(); }
 void VxRaceCueRewind(void) { VX_PLACEHOLDER(); }
 
-void VxNetLockSetIfZero22AAF4(void) { VX_PLACEHOLDER(); }
-void VxNetBeaconTick(void) { VX_PLACEHOLDER(); }
 
 
 int32_t g_state;

@@ -275,7 +275,8 @@ void VxCarTableAdd(int32_t slot) {
   if (g_VxCarCount < 0 || g_VxCarCount >= 16 || g_vxRaceNDriver >= VX_DRIVERS) return;
   VxCar& car = g_aVxRaceCar[g_VxCarCount];
   uint8_t b[4] = {};
-  VxNetSlotGetF030(slot, b);
+  const uint32_t code = VxNetSlotGetF030(slot, &b[1], &b[2], &b[3]);
+  b[0] = uint8_t(code < 0xFFu ? code : 0xFFu);
   // Datagram data: a car or setting outside its table takes the default.
   car.modelIndex = model_or_default(b[0]);
   car.tyreType = b[1] <= 2 ? b[1] : 2;
@@ -418,6 +419,5 @@ void VxClearFlag_AB504(void) { g_vxRbInited = 0; }
 int32_t VxGetFlag_AB4F0(void) { return g_vxRbB4F0; }
 void VxCursorPairSet(int32_t a, int32_t b) { g_aVxCursor[0] = a, g_aVxCursor[1] = b; }
 void VxStore_1003BD40(int32_t marker) { g_vxRaceStartMarker = marker; }
-int32_t VxDelta_100713A0(void) { return VxSub10075020() - g_vxNetClockOffset; }
 
 VX_NS_END

@@ -100,7 +100,6 @@ int32_t VxGetFlag_AB4F0(void);
 void VxCursorPairSet(int32_t a, int32_t b);
 void VxStore_1003BD40(int32_t marker);
 extern int32_t g_vxRaceStartMarker;
-int32_t VxDelta_100713A0(void);
 
 // The model index's entry of the per-track race table's values for a car
 // kind and weather (7 floats: gate bonuses 0..5, the speed value), null

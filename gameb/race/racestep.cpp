@@ -303,7 +303,7 @@ int32_t VxRaceStep(void) {
   if (!g_vxRaceCtl[VX_RC_SETUP]) {
     VxRaceSetup();
   } else if (mode() == 6 && g_vxRaceNet) {
-    const int32_t slot = VxNetLeftPop();
+    const int32_t slot = VxNetStackPop221288();
     if (slot >= 0 && !g_vxRaceCtl[VX_RC_REPLAY]) VxCarTableRemove(slot);
   }
   const int32_t m = mode();

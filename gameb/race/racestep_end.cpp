@@ -44,7 +44,7 @@ void fades(float main, float a, float b) {
 
 void resume(void) {
   if (net_after_go()) {
-    VxNetSlotBroadcastArm();
+    VxNetLockSetIfZero221314();
     return;
   }
   VxFadeSetTargetA(1.0f, 0.2f);
@@ -82,8 +82,8 @@ void row_acts(int32_t row) {
       g_vxRaceCtl[VX_RC_END] = 1;
       music_resume();
       if (mode() == 6) {
-        VxNetLeaveSend();
-        VxNetSetF10220DD0(0);
+        VxDPlayMsg6SendSelf();
+        VxNetClearF10220DD0();
       }
       break;
     case 6:

@@ -142,7 +142,7 @@ void network(void) {
   g_aVxRaceCar[0].modelIndex = g_226e7c;
   if (g_vxRaceNet) {
     VxNetReset();
-    VxNetSetF10220DD0(1);
+    VxNetSetF10220DD0();
     VxNetOpenAnnounce();
     g_aVxRaceCar[0].netSlot = g_id;
     VxNetSlotSetName(g_id, g_VxCtrlCfg.net_name);

@@ -19,6 +19,8 @@
 #include "gameb/frontend/root.h"
 #include "gameb/frontend/surf.h"
 #include "gameb/net/net.h"
+#include "gameb/net/packet.h"
+#include "gameb/net/session.h"
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
@@ -266,7 +268,7 @@ TEST(WndProc, FocusLossInANetworkRaceSendsTheBeaconInstead) {
     vx_placeholder_reset();
     VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);
     EXPECT_EQ(g_VxX06909B4, 0);
-    EXPECT_TRUE(in_order(calls(), {"VxNetLockSetIfZero22AAF4", "VxNetBeaconTick"}));
+    EXPECT_EQ(g_vx22AAF4, 2);  // the finish beacon armed, then ticked once
     EXPECT_EQ(g_vxRaceRules[0], 1);
   });
 }
@@ -354,15 +356,31 @@ TEST(Shell, ErrorBoxesShowTheirRowAndStopWhenFatal) {
 
 TEST(Shell, NetworkSystemMessages) {
   in_fresh_process({}, [] {
-    VxNetSysMsg packet{263, 4, "x", 1}, gone{5, 4, nullptr, 0}, other{6, 4, nullptr, 0};
-    vx_placeholder_reset();
+    VxNetMutexInit();
+    VxNetSetF10220DD0();
+    g_id = 0;
+    for (int slot : {1, 2}) {
+      VxNetSlotSetF02C(slot, 2);
+      g_aVxNetSlot[slot].id = uint32_t(3 + slot);
+    }
+    // A race packet from the host: a places record; a player gone during the race.
+    const uint8_t places[] = {0, 0, 0, 0x20, 0x21, 0, 0, 0, 0, 0, 0, 0};
+    VxNetSysMsg packet{263, 1, places, sizeof places}, gone{5, 4, nullptr, 0}, other{6, 5, nullptr, 0};
+    g_AC300 = 0;
     VxAppMsgDispatch(nullptr, &packet);
+    EXPECT_EQ(VxNetGetA102212D0(0), 1);
+    EXPECT_EQ(VxNetGetA102212D0(1), 2);
     VxAppMsgDispatch(nullptr, &gone);
+    EXPECT_EQ(VxNetSlotGetF02C(1), 0u);
+    EXPECT_EQ(VxNetStackPop221288(), 1);
+    // In the menus, and for other types, nothing.
     g_AC300 = 1;
+    gone.player = 5;
     VxAppMsgDispatch(nullptr, &gone);
     VxAppMsgDispatch(nullptr, &other);
     VxAppMsgDispatch(nullptr, nullptr);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_100038f0", "VxNetDropMatching"}));
+    EXPECT_EQ(VxNetSlotGetF02C(2), 2u);
+    EXPECT_EQ(VxNetStackPop221288(), -1);
   });
 }
 
@@ -376,12 +394,17 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     g_vxRaceNet = 2;
     VxMutexCreateAA0A0();
     ASSERT_NE(g_vx18AA0A0, 0u);
+    VxNetMutexInit();
+    VxNetPeerMutexInit();
+    g_aVxPeer71[3].state = 2;
+    g_vxNetDeadline = 77;
     vx_placeholder_reset();
     static VxSndVoice* const bank_voice = reinterpret_cast<VxSndVoice*>(&g_vxSfxRows);
     g_aVxSndRow[1][0] = bank_voice;
     VxSessionReinitVideo();
     EXPECT_EQ(g_aVxSndRow[1][0], nullptr) << "the bank was freed";
-    EXPECT_TRUE(in_order(calls(), {"FUN_1006a330", "VxNetReset"}));
+    EXPECT_EQ(g_aVxPeer71[3].state, 0u);  // the peer table and the session were reset
+    EXPECT_EQ(g_vxNetDeadline, 0xFFFFFFFFu);
     EXPECT_EQ(access(saved.c_str(), F_OK), 0);  // the changed resolution was saved
     remove(saved.c_str());
     EXPECT_EQ(g_AC300, 1);
@@ -390,10 +413,10 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     EXPECT_EQ(VxGbiRectG_A7514, 640);
     g_aVxRaceCfgKeep[0] = 1024;
     g_vxRaceNet = 0;
-    vx_placeholder_reset();
+    g_vxNetDeadline = 77;
     VxSessionReinitVideo();
     EXPECT_NE(access(saved.c_str(), F_OK), 0);
-    EXPECT_EQ(vx_placeholder_count("VxNetReset"), 0);
+    EXPECT_EQ(g_vxNetDeadline, 77u);  // no network session: left alone
   });
 }
 
@@ -404,7 +427,7 @@ TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
         g_plat_log = 1;
         VxExt_10038F30(3);
       },
-      3, "placeholder FUN_10035660");
+      3, "interfaces left");
 }
 
 TEST(Shell, TimeFormat) {

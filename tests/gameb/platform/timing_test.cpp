@@ -1,5 +1,6 @@
 // Game clocks, the race frame clock, display modes and render-mode hooks.
 #include "gameb/platform/timing.h"
+#include "gameb/net/dplay.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,10 @@ TEST(Services, TextureQueueMutexAndLobbyTimer) {
     EXPECT_EQ(g_vx18AA0A0, 0u);
     vx_placeholder_reset();
     EXPECT_EQ(VxTimerStart(), 1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_100356b0"}));  // no lobby screen
+    EXPECT_EQ(g_guardA, 1);  // the lobby timer runs
+    ASSERT_NE(g_pVxDPlayCur, nullptr);
+    EXPECT_NE(g_pVxDPlayCur->iface, 0u);  // on a new interface
+    EXPECT_EQ(g_vxNetIfaceCount, 1);
   });
 }
 
