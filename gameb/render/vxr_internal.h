@@ -67,6 +67,11 @@ void vxr_draw_fitted(gpu_texture* dest);
 // work first); null when there is nothing to read.
 const uint8_t* vxr_read_back(void);
 
+// Draws that follow take the shader specialised by their modes (on, the
+// default) or the general one; the draws issued with a specialised one.
+void vxr_specialise(bool on);
+extern uint64_t vxr_specialised_draws;
+
 // The VX_SIZE and VX_SHOT forms; false for a malformed value.
 bool vxr_parse_size(const char* text, int32_t game_w, int32_t game_h, int32_t* w, int32_t* h);
 bool vxr_parse_shot(const char* text, int64_t* frame, char* path, size_t size);
