@@ -616,9 +616,12 @@ void rdr_rect(const rdr_state* st, s32 type, const f32* colour, f32 x0, f32 y0, 
   draw(r, v, 6, true);
 }
 
+// A new pass that clears the depth and goes on from the colour samples;
+// only the frame's last pass resolves them.
 void rdr_clear_depth() {
   if (!s_enc) return;
   flush();
+  gpu_render_set_color_store_action(s_enc, gpu_store_action::store);
   gpu_render_end_encoding(s_enc);
   pass_begin(gpu_load_action::load);
 }

@@ -325,6 +325,40 @@ fragment void diag_fs() { o = c.color; }
         ASSERT_TRUE(bgra_near(px_at(second, 8, x, y), {0, 1, 0, 1})) << x << "," << y;
 }
 
+// A pass whose store action is changed to a plain store before it ends
+// leaves the resolve texture alone; the pass that goes on from its samples
+// resolves both. A resolve asked of a pass without a resolve texture is
+// refused and the pass stores as it was made to.
+TEST_F(gpu_test, StoreActionSetBeforeTheEndDefersTheResolve) {
+  gpu_render_pipeline_desc d;
+  d.sample_count = 4;
+  gpu_render_pipeline* solid = pipeline(d);
+  gpu_texture* ms = target(8, 8, gpu_pixel_format::bgra8_unorm, 4);
+  gpu_texture* out = target(8, 8);
+  const rgba red = {1, 0, 0, 1}, green = {0, 1, 0, 1}, blue = {0, 0, 1, 1};
+  pass(ms, nullptr, blue, [&](gpu_render_encoder* e) { gpu_render_set_pipeline(e, solid); }, out);
+  pass(ms, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, solid);
+    quad(e, -1, -1, 0, 1, 0.5f, red);
+    gpu_render_set_color_store_action(e, gpu_store_action::store);
+  }, out);
+  std::vector<uint8_t> px = read(out);
+  EXPECT_TRUE(bgra_near(px_at(px, 8, 1, 1), blue)) << "the first pass resolved";
+  pass(ms, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, solid);
+    quad(e, 0, -1, 1, 1, 0.5f, green);
+  }, out, gpu_load_action::load);
+  px = read(out);
+  EXPECT_TRUE(bgra_near(px_at(px, 8, 1, 1), red));
+  EXPECT_TRUE(bgra_near(px_at(px, 8, 6, 1), green));
+
+  gpu_texture* plain = target(4, 4);
+  pass(plain, nullptr, red, [&](gpu_render_encoder* e) {
+    gpu_render_set_color_store_action(e, gpu_store_action::multisample_resolve);
+  });
+  EXPECT_TRUE(bgra_near(px_at(read(plain), 4, 2, 2), red));
+}
+
 TEST_F(gpu_test, AlphaToCoverage) {
   gpu_render_pipeline_desc d;
   d.sample_count = 4;
