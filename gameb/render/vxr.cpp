@@ -340,14 +340,18 @@ gpu_render_encoder* vxr_enc(void) {
   vxr_frame_begin();
   gpu_render_pass_desc p;
   p.color.texture = s_vxr.color;
-  p.color.load = s_vxr.fresh ? gpu_load_action::clear : gpu_load_action::load;
+  p.color.load = s_vxr.fresh || s_vxr.clear_color ? gpu_load_action::clear : gpu_load_action::load;
   p.color.store = gpu_store_action::store;
   p.color.clear_color = {0, 0, 0, 1};
+  if (s_vxr.clear_color) {
+    const float* c = s_vxr.clear_rgba;
+    p.color.clear_color = {c[0], c[1], c[2], c[3]};
+  }
   p.depth.texture = s_vxr.depth;
-  p.depth.load = s_vxr.fresh ? gpu_load_action::clear : gpu_load_action::load;
+  p.depth.load = s_vxr.fresh || s_vxr.clear_depth ? gpu_load_action::clear : gpu_load_action::load;
   p.depth.store = gpu_store_action::store;
-  p.depth.clear_depth = 1.0;
-  s_vxr.fresh = false;
+  p.depth.clear_depth = s_vxr.clear_depth ? s_vxr.clear_z : 1.0;
+  s_vxr.fresh = s_vxr.clear_color = s_vxr.clear_depth = false;
   s_vxr.enc = gpu_command_buffer_render_encoder(s_vxr.cb, p);
   return s_vxr.enc;
 }
@@ -530,6 +534,20 @@ void vxr_draw(const VxGlideState* st, const VxrVertex* v, int32_t n) {
 void vxr_clear(uint32_t argb, int32_t colour, int32_t depth, const VxGlideState* st, float z) {
   gpu_scissor_rect sc;
   if (!s_vxr.color || !st || (!colour && !depth) || !scissor_of(st, &sc)) return;
+  if (!s_vxr.enc && sc.x == 0 && sc.y == 0 && int32_t(sc.width) == s_vxr.rw && int32_t(sc.height) == s_vxr.rh &&
+      z >= 0 && z <= 1) {
+    // Nothing drawn in the frame yet: the pass that opens next clears (a
+    // quad would write the same values sample by sample).
+    if (colour) {
+      argb_floats(argb, s_vxr.clear_rgba, 1.0f);
+      s_vxr.clear_color = true;
+    }
+    if (depth) {
+      s_vxr.clear_z = z;
+      s_vxr.clear_depth = true;
+    }
+    return;
+  }
   gpu_render_encoder* e = vxr_enc();
   if (!e) return;
   const float x0 = 2.0f * float(sc.x) / float(s_vxr.rw) - 1.0f;

@@ -24,6 +24,10 @@ struct VxrCore {
   gpu_texture* color;
   gpu_texture* depth;
   bool fresh;  // the next pass clears both targets
+  // A clear of the whole target asked before the frame's pass opened: the
+  // pass's load actions do it.
+  bool clear_color, clear_depth;
+  float clear_rgba[4], clear_z;
   gpu_buffer* vb[VXR_FRAMES];
   gpu_buffer* xb[VXR_FRAMES];
   uint32_t cur;  // buffer index of the frame

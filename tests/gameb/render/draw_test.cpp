@@ -392,6 +392,30 @@ TEST(VxrRoute, PartialClearAndScissorOnALargerTarget) {
   EXPECT_TRUE(near(at(px, 40, 80, w), 0, 0, 0));
 }
 
+// A clear of the whole target sets every pixel's colour and depth, whether
+// it comes before anything else in the frame or after a draw; a later
+// depth-tested draw shows where its depth stands against the cleared one.
+TEST(VxrRoute, WholeTargetClearsBeforeAndAfterDraws) {
+  for (int after_draw = 0; after_draw < 2; ++after_draw) {
+    plain_state();
+    frame();
+    if (after_draw) rect(0, 0, kW, kH, {255, 255, 255, 255});
+    vx_gfx_depth_mode(1);
+    vx_gfx_depth_func(1);  // less
+    vx_gfx_clear(0x2040C000, 255, 0x8000);  // (32, 64, 192), depth one half
+    vx_gfx_depth_mask(1);
+    rect(0, 0, 32, kH, {255, 0, 0, 255}, 0.75f);  // ooz 0.25 x 65535: nearer
+    rect(32, 0, kW, kH, {0, 255, 0, 255}, 0.25f);  // ooz 0.75 x 65535: farther
+    rect(0, 0, kW, 8, {0, 0, 255, 255}, 0.625f);   // between: only where the clear's depth is
+    const std::vector<uint8_t> px = frame();
+    ASSERT_EQ(px.size(), size_t(kW) * kH * 4);
+    EXPECT_TRUE(near(at(px, 10, 20), 255, 0, 0)) << after_draw;
+    EXPECT_TRUE(near(at(px, 50, 20), 32, 64, 192)) << after_draw;
+    EXPECT_TRUE(near(at(px, 10, 4), 255, 0, 0)) << after_draw;
+    EXPECT_TRUE(near(at(px, 50, 4), 0, 0, 255)) << after_draw;
+  }
+}
+
 TEST(VxrRoute, DistanceFadeBeyondTheViewDistance) {
   vx_flag_set(1, 1);
   g_vxViewDistance = 100;
