@@ -8,5 +8,6 @@ VX_NS_BEGIN
 
 int32_t vx_menus_own(void) { VX_PLACEHOLDER(); return 0; }
 void lu_vx_season_saved(void) { VX_PLACEHOLDER(); }
+void vx_menus_leave(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END
