@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/lu_option.h"
+#include "app/vx_handoff.h"
 #include "app/vx_hooks.h"
 #include "gameb/frontend/build.h"
 #include "gameb/frontend/frontend.h"
@@ -170,7 +171,7 @@ int32_t act_back(VxUiCtl*) {
   if (s_menus_hlv) {
     s_menus_hlv = 0;
     lu_option_set(3, mux_hlv_active_game() == 2 ? 2 : 0);
-    vx_menus_leave();
+    ::vx_menus_leave();
   }
   VxPhase* page = s_slot;
   forget_page();

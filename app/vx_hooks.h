@@ -66,6 +66,8 @@ int32_t lu_menu_backdrop(int32_t x, int32_t y, int32_t image, const VxRect* r);
 void lu_sprite_draw(int32_t code, int32_t x, int32_t y);
 void lu_menu_frame(void);
 void lu_menuopts_release(void);
+// Refreshes the app rows of game B's option screens (while the menus are handed).
+void lu_menuopts_refresh(void);
 void lu_vx_version_release(void);
 // The app's car-version row under the car row of a page (car selection and
 // the race lobby), the relabel of such rows, and a control that is deleted
@@ -118,6 +120,10 @@ uint32_t lu_pause_take(void);
 void lu_pause_open(void);
 void lu_pause_step(uint32_t bits);
 int32_t lu_pause_rows(void);
+// A tap at (x, y), fractions of the view, on game B's pause screen centred at
+// cx in a screen of height h: 1 when a row was hit (activate: the row asks
+// to be activated).
+int32_t lu_pause_tap(int32_t cx, int32_t h, int32_t* activate, float x, float y);
 // The human cars' pads: one race tick of the app's players (after car 0's
 // own input), the number of human cars the input translates, and whether a
 // reset was asked for the car (taking the request).
@@ -141,7 +147,9 @@ LuVxTimes* lu_progress_times_vx(void);
 // menus to game B (nonzero), and a season just saved.
 int32_t vx_menus_own(void);
 void lu_vx_season_saved(void);
-// The app's options page hands the menus back to the app's front end.
-void vx_menus_leave(void);
 
 VX_NS_END
+
+// Game B's thread has ended or parked: the hand-off's waiters return (the
+// desktop program has no hand-off).
+extern "C" void vx_race_ended(void);

@@ -11,10 +11,14 @@
 #include "gameb/frontend/openers.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/frontend/surf.h"
+#include "gameb/platform/chkfile.h"
 #include "gameb/platform/pod.h"
 #include "gameb/platform/runtime.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
+#include "gameb/race/race.h"
+#include "gameb/render/render.h"
+#include "gameb/scene/bmp.h"
 #include "gameb/scene/sprfont.h"
 
 VX_NS_BEGIN
@@ -24,6 +28,7 @@ char g_strA[32];
 uint8_t g_rec[VX_SPRITE_RECS * 12];
 uint8_t g_zero[400];
 int32_t g_vxStatusIndex = -1;
+int32_t g_vxLoadingShown;
 
 const char* const g_aVxImageNames[145] = {
     "work1a",    "cursor",    "type_gry",  "type_wit",    "type_mid",  "bignums",   "champ",     "mp",
@@ -99,6 +104,33 @@ int32_t VxUiBootPreLoopGate(void) {
   snprintf(g_szVxGhostFile, sizeof g_szVxGhostFile, "%s", "c:\\VarnGhost.dat");
   VxSprFontRectInit_1005F800();
   return 1;
+}
+
+// ---- The loading screen ----------------------------------------------------------
+
+void VxLoadingScreenInit(void) {
+  if (!DAT_10ac5d84) {
+    DAT_10ac5d84 = VxSurfNew(VX_MENU_ART_W, VX_MENU_ART_H);
+    if (!DAT_10ac5d84) {
+      fprintf(stderr, "vx: no memory for the menu surface\n");
+      VxFatalExit(1);
+    }
+  }
+  if (!g_vxLoadingShown) {
+    g_vxLoadingShown = 1;
+    VxImgShowFullScreen("loading.img", 0);
+  }
+  // Every named image not loaded yet, colour-keyed on pure green.
+  for (int32_t i = 0; i < VX_UI_IMAGES; ++i) {
+    VxImgEntry& e = g_img[i];
+    if (e.surf || !e.name) continue;
+    e.surf = VxBmpLoadSurface(e.name);
+    if (!e.surf) {
+      fprintf(stderr, "vx: menu image %d (%s) is missing or damaged\n", i, e.name);
+      VxFatalExit(1);
+    }
+    ++g_vxUiImgCount;
+  }
 }
 
 // ---- Builders ------------------------------------------------------------------

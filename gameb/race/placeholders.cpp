@@ -25,21 +25,12 @@ int32_t VxPairBufReset(void) {
 }
 
 int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
-// Per-car words until the car sound step keeps them in the car record; a
-// car outside the table gets a scratch set.
-static uint8_t s_knocks[17][3];
-static int32_t s_ffWords[17][2];
-static int car_row(const VxCar* car) {
-  const uintptr_t at = uintptr_t(car), base = uintptr_t(g_aVxRaceCar);
-  return at >= base && at < base + sizeof g_aVxRaceCar ? int((at - base) / sizeof(VxCar)) : 16;
-}
-uint8_t* VxCarKnocks(VxCar* car) { VX_PLACEHOLDER(); return s_knocks[car_row(car)]; }
-int32_t* VxCarFfLevel(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][0]; }
-int32_t* VxCarFfPriority(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][1]; }
 void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
 // Race core routines the car control calls (least bodies until their issue lands).
 void VxCarRespawn_1005C6D0(VxCar*) { VX_PLACEHOLDER(); }
 int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
+int32_t VxSetMode5(void) { VX_PLACEHOLDER(); return 1; }
+int32_t g_vxRaceResults, g_vxRaceRestart, g_vxRaceFinishBeacon;
 
 void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
 void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
@@ -58,6 +49,5 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END

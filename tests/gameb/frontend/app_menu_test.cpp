@@ -2,12 +2,16 @@
 // the app layer (options, the active game A build, the phone answer): the
 // art offset and widening, the widened backdrop's cache, the app picture,
 // the LUSTRA OPTIONS page and the car-version rows.
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "app/lu_menu.h"
 #include "app/lu_option.h"
+#include "app/vx_handoff.h"
 #include "app/vx_hooks.h"
+#include "host/host.h"
 #include "gameb/frontend/callbacks.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/model.h"
@@ -42,7 +46,6 @@ class AppMenu : public testing::Test {
   void SetUp() override {
     memset(s_options, 0, sizeof s_options);
     s_active_game = 0;
-    g_test_menus_left = 0;
     screens::open();
   }
   void TearDown() override {
@@ -204,18 +207,29 @@ TEST_F(AppMenu, TheOptionsPage) {
   s_options[1] = 2;
   lu_menuopts_refresh();
   EXPECT_STREQ(p->ctls[3]->box[0].text, "MUSIC  HLV PAL/JAPAN");
-  // Back with the menus flag hands the menus to game A's PAL/Japan build.
+  // Back with the menus flag hands the menus to game A's PAL/Japan build:
+  // the app's front end, waiting on the hand-off, gets them back.
+  vx_race_serve();
+  std::atomic<int32_t> handed{-1};
+  std::thread front_end([&] { handed = vx_menus_run(); });
+  while (!vx_menus_own()) host_sleep_ms(1);
   VxUiCtl* back = p->ctls[7];
   EXPECT_EQ(back->action(back), 0);
-  EXPECT_EQ(g_test_menus_left, 1);
+  front_end.join();
+  EXPECT_EQ(handed, 1);
   EXPECT_EQ(s_options[3], 2);
   EXPECT_EQ(g_vxPAA29B8, g_5C70);
   // Without it back only returns to the options screen.
   ASSERT_EQ(app->action(app), 1);
   p = page(g_vxPAA29B8);
   EXPECT_STREQ(p->ctls[6]->box[0].text, "MENUS  VEXMOOR");
+  std::thread again([&] { handed = vx_menus_run(); });
+  while (!vx_menus_own()) host_sleep_ms(1);
   EXPECT_EQ(p->ctls[7]->action(p->ctls[7]), 0);
-  EXPECT_EQ(g_test_menus_left, 1);
+  host_sleep_ms(20);
+  EXPECT_EQ(vx_menus_own(), 1) << "the menus stay handed";
+  vx_menus_leave();
+  again.join();
   EXPECT_EQ(g_vxPAA29B8, g_5C70);
 }
 

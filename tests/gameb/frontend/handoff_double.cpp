@@ -4,12 +4,10 @@
 
 int32_t g_test_menus_own;
 int32_t g_test_seasons_saved;
-int32_t g_test_menus_left;
 
 VX_NS_BEGIN
 
 int32_t vx_menus_own(void) { return g_test_menus_own; }
 void lu_vx_season_saved(void) { ++g_test_seasons_saved; }
-void vx_menus_leave(void) { ++g_test_menus_left; }
 
 VX_NS_END
