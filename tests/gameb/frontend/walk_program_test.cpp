@@ -2,7 +2,7 @@
 // clock and a test script: a single race from the main menu through the race
 // set-up and the car selection to the race start, with option rows stepped by
 // pointer clicks on the way and the selections found in the saved
-// configuration afterwards.
+// configuration and the car selection in its picture afterwards.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,7 +33,9 @@ struct WalkDisc {
     Bytes lib = pe.build();
     write_file(dir + "/VXString.dll", lib.data(), lib.size());
   }
-  ~WalkDisc() { remove_tree(dir); }
+  ~WalkDisc() {
+    if (!::testing::Test::HasFailure()) remove_tree(dir);
+  }
   RunResult run(const char* text) {
     const std::string script = dir + "/walk.txt";
     write_file(script, text, strlen(text));
@@ -98,13 +100,16 @@ TEST(Vexmoor64Walk, SingleRaceThroughSetupAndCarSelectionToTheStart) {
   EXPECT_EQ(option(cfg, 3), 0) << "tyres";
   EXPECT_EQ(option(cfg, 7), 2) << "laps";
 
-  // The development disc has no pictures: the shot shows only that the
-  // renderer could take one on the car selection.
-  PngImage shot;
+  // The car selection as the development disc's pictures draw it: the car's
+  // picture and captions, the rows, and the pointer left on TYRES.
+  PngImage shot, want;
   std::string why;
   ASSERT_TRUE(png_read(d.dir + "/shots/car_select.png", &shot, &why)) << why;
-  EXPECT_EQ(shot.width, 640u);
-  EXPECT_EQ(shot.height, 480u);
+  ASSERT_TRUE(png_read(std::string(HV_FIXTURES_DIR) + "/gameb_car_select.png", &want, &why)) << why;
+  ASSERT_EQ(shot.width, want.width);
+  ASSERT_EQ(shot.height, want.height);
+  int worst = 0;
+  EXPECT_LE(png_channels_apart(shot, want, 4, &worst), 80u) << "worst " << worst;
 }
 
 }  // namespace
