@@ -110,6 +110,13 @@ TEST(Vexmoor64Walk, SingleRaceThroughSetupAndCarSelectionToTheStart) {
   ASSERT_EQ(shot.height, want.height);
   int worst = 0;
   EXPECT_LE(png_channels_apart(shot, want, 4, &worst), 80u) << "worst " << worst;
+
+  // A second walk draws the car selection alike.
+  WalkDisc again;
+  EXPECT_EQ(again.run(kWalk).status, 0);
+  PngImage shot2;
+  ASSERT_TRUE(png_read(again.dir + "/shots/car_select.png", &shot2, &why)) << why;
+  EXPECT_EQ(shot2.rgba, shot.rgba) << "two walks drew the car selection alike";
 }
 
 }  // namespace
