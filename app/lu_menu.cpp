@@ -23,12 +23,10 @@
 #include "gameb/race/race.h"
 #include "gameb/render/wide.h"
 
-// The active game A build of the multiplexer (0 USA, 2 PAL/Japan) and the
-// options' setter; weak: the multiplexer and the options layer answer where
-// they are linked.
+// The active game A build of the multiplexer (0 USA, 2 PAL/Japan); weak: the
+// multiplexer answers where it is linked.
 int mux_hlv_active_game(void);
 __attribute__((weak)) int mux_hlv_active_game(void) { return 0; }
-__attribute__((weak)) void lu_option_set(unsigned, int) {}
 
 VX_NS_BEGIN
 
