@@ -69,11 +69,13 @@ extern "C" int host_set_aside(const char* path, char* out, int size) {
   return 0;
 }
 
-extern "C" int host_save_whole(const char* path, const void* data, size_t n) {
-  if (!path || (!data && n)) return 0;
+extern "C" int host_save_whole(const char* path, const void* data, uint64_t size, const char* area) {
+  if (!area) area = "host";
+  if (!path || (!data && size)) return 0;
+  const size_t n = size_t(size);
   char tmp[1100];
   if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) {
-    fprintf(stderr, "host: could not save %s (path too long)\n", path);
+    fprintf(stderr, "%s: could not save %s (path too long)\n", area, path);
     return 0;
   }
   errno = 0;
@@ -95,6 +97,6 @@ extern "C" int host_save_whole(const char* path, const void* data, size_t n) {
   }
   if (ok) return 1;
   if (opened) remove(tmp);
-  fprintf(stderr, "host: could not save %s (%s)\n", path, err ? strerror(err) : "write failed");
+  fprintf(stderr, "%s: could not save %s (%s)\n", area, path, err ? strerror(err) : "write failed");
   return 0;
 }

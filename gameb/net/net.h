@@ -28,14 +28,12 @@ void VxDPlayBootInit(void);
 // Sends the local car's state to the session.
 struct VxCar;
 void VxCarNetSendState(VxCar* car);
-void FUN_100038f0(void* player, const void* data, uint32_t size, uint32_t sender);
 void VxNetDropMatching(uint32_t player);
 void VxNetReset(void);
-void FUN_1006a330(void);
+void VxNetPeerTableReset(void);
 void VxNetShutdown(void);
-void FUN_10035660(void);
+void VxNetFinalShutdown(void);
 void VxExt_1003BF60(void);
-void FUN_100356b0(void);
 void VxNetEnumSessionsStart(void* context);
 int64_t VxWmAppHook35A30(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
 // Construct and destroy the 16 outgoing peer messages.
@@ -95,6 +93,8 @@ void VxExt_1003DB00(uint32_t player);
 uint32_t VxDPlayGetCurrentPlayers(void);
 void vx_dplay_session_joinable(int32_t on);
 void VxDPlayShutdown(VxDPlayCtx* ctx);
+// The client race-packet parser (a race packet, its size and its sender).
+int32_t VxNetParseClient(VxDPlayCtx* ctx, const void* data, uint32_t size, uint32_t sender);
 
 // What the network thread leaves for the game thread, guarded by the
 // network-update mutex (a kernel handle): an effect voice to start (-1 none)

@@ -246,7 +246,7 @@ void VxExt_10038F30(int32_t status) {
   VxDInputShutdown();
   FUN_1006c6a0();
   if (g_vxRaceNet) VxNetShutdown();
-  FUN_10035660();
+  VxNetFinalShutdown();
   VxExt_1003BF60();
   if (DAT_1007b074) VxCdStopRelease();
   if (g_18ED1E8) g_18ED1E8();
@@ -264,7 +264,7 @@ void VxSessionReinitVideo(void) {
   VxSndBankFree();
   VxExt_10079550();
   if (g_vxRaceNet) {
-    if (g_vxRaceNet > 1) FUN_1006a330();
+    if (g_vxRaceNet > 1) VxNetPeerTableReset();
     VxNetReset();
   }
   VxFlagInit_1002F690();
@@ -312,7 +312,7 @@ void VxErrorBox(int32_t index) { FUN_100378c0(index); }
 void VxAppMsgDispatch(void* player, const VxNetSysMsg* message) {
   if (!message) return;
   if (message->type == 263)
-    FUN_100038f0(player, message->data, message->size, message->player);
+    VxNetParseClient(static_cast<VxDPlayCtx*>(player), message->data, message->size, message->player);
   else if (message->type == 5 && !g_AC300)
     VxNetDropMatching(message->player);
 }

@@ -249,7 +249,7 @@ void VxMutexCloseAA0A0(void) {
 }
 
 int32_t VxTimerStart(void) {
-  FUN_100356b0();
+  VxNetConnectionOpen();
   vx_os_timer(g_vxOwner5BC72C, 1, 1000);
   g_guardA = 1;
   if (g_5CAC) VxNetEnumSessionsStart(g_5CAC);

@@ -157,6 +157,12 @@ int32_t VxGhostLoad(const char* path, int32_t deflt);
 void VxSub10072AF0(int32_t voice, uint32_t gain);
 void VxNetLockSetIfZero22AAF4(void);
 void VxNetBeaconTick(void);
+// The driver colour table's entry of the player's colour index into the
+// local car's paint colour; a car for a joined network slot; the cars of a
+// slot that left.
+void VxPalFetch(void);
+void VxCarTableAdd(int32_t slot);
+void VxCarTableRemove(int32_t slot);
 int32_t VxPadTranslateAll(void);
 int64_t VxSub100590D0(VxOsWindow* window, uint32_t message, uint64_t wparam, uint64_t lparam);
 // Run after the data-image lift: stops the program with a message when the
@@ -174,7 +180,7 @@ void VxBitLatchTake(VxCarCtl* ctl, uint32_t mask);
 void VxReplayRecord(VxCar* car);
 void VxReplayApply(VxCar* car, int32_t slot);
 void VxReplayApplyCar(VxCar* car);
-// Advances the 64-bit tick clock by one 30 Hz tick and returns it.
+// Advances the 64-bit tick clock by one tick of the tick rate and returns it.
 uint64_t VxTickAdd_10078C10(void);
 
 // The input poll's last action word: the latched presses that the pause

@@ -2,6 +2,7 @@
 // messages, the centre text, cue lines and the gap to the leader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gameb/platform/vx_ns.h"
@@ -48,6 +49,10 @@ void VxHudDrawViewMessage(VxScreenView* views);
 void VxHudDrawViewCentreText(VxScreenView* views);
 void VxHudTextListDraw(VxScreenView* view);
 void VxHudDrawEntrants(VxScreenView* views, VxCar* cars);
+// The ping display option, and one entrant's row: its place number and its
+// line (colour codes, name, gap, ping and link markers).
+extern int32_t DAT_118eeee0;
+void vx_hud_entrant_row(const VxCar* cars, int32_t i, char* number, size_t nsize, char* line, size_t lsize);
 float VxHudGapSeconds(const VxCar* cars, const VxCar* car);
 const char* VxHudFormatGapString(const VxCar* cars, const VxCar* car);
 void VxHudDrawSplitLine(const char* prefix, int32_t lap, int32_t x, int32_t y, float seconds);

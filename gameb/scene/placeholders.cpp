@@ -6,5 +6,4 @@
 VX_NS_BEGIN
 void VxSceneAccumReset(void) { VX_PLACEHOLDER(); }
 void VxHudDrawDial(VxScreenView*) { VX_PLACEHOLDER(); }
-void VxHudDrawEntrants(VxScreenView*, VxCar*) { VX_PLACEHOLDER(); }
 VX_NS_END

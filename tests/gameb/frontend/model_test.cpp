@@ -11,6 +11,8 @@
 #include "gameb/frontend/phase.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/config.h"
+#include "gameb/platform/shell.h"
+#include "gameb/platform/window.h"
 #include "gameb/platform/season.h"
 #include "gameb/race/race.h"
 #include "tests/gameb/platform/placeholder_calls.h"
@@ -193,9 +195,19 @@ TEST(RaceModel, TheSnapshotWritesTheTwelveSelections) {
   EXPECT_TRUE(std::equal(want, want + 12, g_VxCtrlCfg.option));
 }
 
+// The chat lines shown to this player since the last call: each announcement
+// is posted to the owner window as message 1281 with a heap text.
 int32_t chat_sends() {
-  const std::vector<std::string> calls = placeholder_calls();
-  return int32_t(std::count(calls.begin(), calls.end(), "VxDPlayChatSend"));
+  if (!g_vxOwner5BC72C) g_vxOwner5BC72C = vx_os_window_open(vx_os_default_proc, 0, 0, "chat");
+  int32_t n = 0;
+  VxOsMessage m;
+  while (vx_os_peek(&m)) {
+    vx_os_get(&m);
+    if (m.message != 1281) continue;
+    ++n;
+    free(reinterpret_cast<void*>(uintptr_t(m.lparam)));
+  }
+  return n;
 }
 
 TEST(RaceModel, TheHostAnnouncesEachChangeOnceAndNothingWithoutASession) {
@@ -204,6 +216,7 @@ TEST(RaceModel, TheHostAnnouncesEachChangeOnceAndNothingWithoutASession) {
   g_vxFreeTracks = 0xFFFF;
   VxDPlayCtx ctx{};
   ctx.iface = 1;
+  chat_sends();
   using Row = int32_t (*)(VxUiCtl*);
   const Row rows[] = {VxOptCycleTrack, VxOptCycleTrackCode, VxOptCycleBD3E0, VxOptCycleAA2A00, VxOptCycleAA2A18};
   for (bool session : {false, true}) {

@@ -1,5 +1,6 @@
 // Assembling and checking the data image, the start-up lift, handle
 // windows, display flags and the object-dropping thunks.
+#include "gameb/net/session.h"
 #include "gameb/platform/datalift.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,8 @@ TEST(DataLift, StaticInitialisersRunInReleaseOrder) {
     VxGbiRectG_A7518 = 601;
     vx_placeholder_reset();
     vx_data_initterm();
-    EXPECT_EQ(placeholder_calls(), (std::vector<std::string>{"VxWrap_100715E0"}));
+    EXPECT_TRUE(placeholder_calls().empty());
+    EXPECT_EQ(g_aVxPeerMsg[15].data, g_aVxPeerMsg[15].buffer);  // the peers' messages were constructed
     // The screen geometry, and the allowed cars 1 and 8 and tracks 0, 1, 2, 4 and 5.
     EXPECT_EQ(VxGlClipMaxX, 801);
     EXPECT_EQ(VxGlClipMaxY, 601);

@@ -27,6 +27,9 @@
 #include "gameb/scene/scenedl.h"
 #include "gameb/scene/sprfont.h"
 #include "gameb/scene/text.h"
+#include "gameb/net/carstate.h"
+#include "gameb/net/dplay.h"
+#include "gameb/net/packet.h"
 #include "host/host.h"
 #include "tests/fixtures/gameb_bmp.h"
 #include "tests/gameb/platform/pe_fixture.h"
@@ -164,13 +167,58 @@ void menus(std::vector<uint8_t>& img) {
   put(img, g_aVxOptPic, opt_pic);
   put(img, g_aVxCarPic, car_pic);
 }
+// Network play: the transport's four providers in connection-index order
+// (their GUIDs as the machine keeps them), an application GUID, the default
+// address, listing on, the finished race progress and the texts.
+void network(std::vector<uint8_t>& img) {
+  struct Guid {
+    uint32_t d1;
+    uint16_t d2, d3;
+    uint8_t d4[8];
+  };
+  const Guid providers[4] = {{0x685BC400u, 0x9D2C, 0x11CF, {0xA9, 0xCD, 0x00, 0xAA, 0x00, 0x68, 0x86, 0xE3}},
+                             {0x36E95EE0u, 0x8577, 0x11CF, {0x96, 0x0C, 0x00, 0x80, 0xC7, 0x53, 0x4E, 0x82}},
+                             {0x44EAA760u, 0xCB68, 0x11CF, {0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E}},
+                             {0x0F1D6860u, 0x88D9, 0x11CF, {0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E}}};
+  put(img, g_aVxNetProviders, providers);
+  const uint8_t app[16] = {'V', 'X', 'A', 'P', 'P', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  put(img, g_aVxNetAppGuid, app);
+  char addr[64] = "127.0.0.1";
+  put(img, g_szVxNetDefaultAddr, addr);
+  put(img, &g_vxSessionListOn, int32_t(1));
+  put(img, &g_vxCsFinished, 4188888.0f);
+  char sep[16] = ": ";
+  put(img, g_szVxNetChatSep, sep);
+  const struct {
+    char* at;
+    const char* text;
+  } texts[] = {{g_szVxNetBooted, " booted you."},
+               {g_szVxNetLeftRace, " left the race."},
+               {g_szVxNetBackLobby, " returned to the race lobby."},
+               {g_szVxNetFinishedFmt, "%s finished %s."},
+               {g_szVxNetUnknownCmd, "unknown race command %d from %d\n"},
+               {g_szVxNetDbgReady, "ready message\n"},
+               {g_szVxNetDbgStart, "start message\n"},
+               {g_szVxNetDbgBoot, "boot message\n"},
+               {g_szVxNetDbgIfaces, "%d interfaces left\n"},
+               {g_szVxNetHostFail, "Could not host: %s"},
+               {g_szVxNetJoinFail, "Could not join: %s"},
+               {g_szVxNetFinishedText, " finished %s."}};
+  for (const auto& t : texts) {
+    char text[64] = {};
+    snprintf(text, sizeof text, "%s", t.text);
+    put(img, t.at, text);
+  }
+  char places[8][16] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
+  put(img, g_aVxNetPlaceName, places);
+}
 }  // namespace
 
 std::vector<uint8_t> dev_image() {
   std::vector<uint8_t> img(VX_IMG_SIZE, 0);
   put(img, &VxGbiRectG_A7514, int32_t(640));
   put(img, &VxGbiRectG_A7518, int32_t(480));
-  put(img, &g_vxAppContinue, int32_t(0));
+  put(img, &g_vxAppContinue, int32_t(1));
   VxErrorBoxRow rows[9];
   for (int i = 0; i < 9; ++i) rows[i] = {1, i + 1};
   put(img, g_aVxErrorBox, rows);
@@ -237,7 +285,7 @@ std::vector<uint8_t> dev_image() {
   put(img, &DAT_100773a0, 1.0f / 128.0f);
   char car_dir[32] = "cars\\";
   put(img, s_VxCarDir, car_dir);
-  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3"};
+  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3", "car4", "car5"};
   put(img, g_aVxCarModelName, names);
   char ext[8] = ".bin";
   put(img, s_VxCarExt, ext);
@@ -249,7 +297,9 @@ std::vector<uint8_t> dev_image() {
   put(img, g_aVxTrackFile, tracks);
   // The reflection name blocks; the race table stays zero (the lift points
   // entry t at blocks 2t and 2t + 1 whatever its pointer words hold).
-  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}}};
+  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}},
+                                          {{"refl1a.pal", "refl1a.tex"}}, {{"refl1b.pal", "refl1b.tex"}},
+                                          {{"refl2a.pal", "refl2a.tex"}}, {{"refl2b.pal", "refl2b.tex"}}};
   put(img, g_aVxReflNames, reflnames);
   char ss[8] = "%s%s", txl[8] = ".txl";
   put(img, g_szVxFmtSS, ss);
@@ -360,6 +410,7 @@ std::vector<uint8_t> dev_image() {
   put(img, g_aVxWxTexStreak, streak);
   put(img, &g_vxPfxSmokeTile, uint32_t(0x0007C07C));
   menus(img);
+  network(img);
   return img;
 }
 

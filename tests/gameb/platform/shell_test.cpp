@@ -19,6 +19,8 @@
 #include "gameb/frontend/root.h"
 #include "gameb/frontend/surf.h"
 #include "gameb/net/net.h"
+#include "gameb/net/packet.h"
+#include "gameb/net/session.h"
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
@@ -31,10 +33,13 @@
 #include "gameb/race/cdmusic.h"
 #include "gameb/race/input.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
+#include "gameb/scene/scene.h"
 #include "gameb/race/sound.h"
 #include "gameb/platform/sound.h"
 #include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/render/render.h"
+#include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/run.h"
 #include "tests/gameb/platform/fresh.h"
@@ -86,28 +91,24 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       g_vxAppContinue = 1;
       DAT_1007b074 = c.music;
       DAT_100b51e4[1036 / 4] = c.sfx;
-      static int steps;
-      VxGameStepSet([] { return ++steps; });
       g_VxCtrlCfg.width = 800;
       g_VxCtrlCfg.height = 600;
       vx_placeholder_reset();
       std::vector<int32_t> states;
-      for (int i = 0; i < 6; ++i) {
+      for (int i = 0; i < 4; ++i) {  // up to the run state, which would start the race
         const uint64_t hooks = g_vxRig.calls;
         EXPECT_EQ(VxAppFrame(), 1);
         EXPECT_EQ(g_vxRig.calls, hooks + 1) << "each frame runs the app's hook";
         states.push_back(g_nAppState);
       }
-      EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2, 2, 2}));
-      EXPECT_EQ(steps, 2);
-      EXPECT_EQ(g_vxAppFrames, 2u);
+      EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2}));
+      EXPECT_TRUE(VxGameStepIs(VxRaceStep)) << "the loading state's race start installed the race step";
+      EXPECT_EQ(g_vxAppFrames, 0u);
       EXPECT_EQ(VxGbiRectG_A7514, 800);  // the race resolution
       int32_t rw = 0, rh = 0;
       vxr_target(&rw, &rh);
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
-      std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"VxGlRaceStart"}));
       EXPECT_EQ(g_vxSfxRows, c.sfx ? 9 : 0) << "the menu bank is loaded again after the free";
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_NE(g_pVxAA2E80, nullptr) << "the input devices opened";
@@ -117,8 +118,11 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(g_vxCdStarted, c.music);
       EXPECT_EQ(g_vxCdTrack, c.music ? 2 : 0);
       EXPECT_EQ(VxSndG18290FC, c.sfx);
+      static int steps;
+      VxGameStepSet([] { return ++steps; });
       g_vxAppContinue = 0;
       EXPECT_EQ(VxAppFrame(), 0);
+      EXPECT_EQ(steps, 1) << "the run state ran the game step";
     });
   }
 }
@@ -183,11 +187,14 @@ TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
 TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
   in_fresh_process({}, [] {
     DevDisc disc;
+    write_race_disc(disc.dir);
+    VxSub10032500();  // the archive object the static initialisers make
     // The benchmark race goes past the menus to loading; the run state
-    // returns 0 on its first frame.
+    // runs the race's first tick and returns 0 (the continue word cleared).
     const char ini[] = "RunBenchmark=1\n";
     write_file(disc.dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
     lift_dev_image();
+    g_vxAppContinue = 0;
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
     EXPECT_EQ(g_vxRig.calls, 5u);
@@ -228,7 +235,6 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     EXPECT_EQ(g_VxX06909B4, 1);
     EXPECT_EQ(g_vxRaceRules[0], 1);
     EXPECT_EQ(g_aVxSfxSource[0].step, 0u) << "the sources were cleared";
-    EXPECT_EQ(vx_placeholder_count("VxRaceClockReset"), 0);
     lap = 9;
     VxWrap_100679A0();
     EXPECT_EQ(lap, 5) << "the focus loss saved the pause list";
@@ -244,10 +250,13 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     EXPECT_EQ(g_vxRaceRules[0], 2);
     EXPECT_EQ(s_w, 640);               // the display opened again
     EXPECT_EQ(s_st.depth_mode, 2u);    // with the default state
-    EXPECT_TRUE(in_order(calls(), {"VxRaceClockReset"}));
+    EXPECT_EQ(g_vxRaceClockCount, -1) << "the race clock was reset";
+    EXPECT_EQ(g_vxRaceBeginLimitOn, 1);
     vx_placeholder_reset();
+    g_vxRaceClockCount = 5;
     VxWndProc(nullptr, WM_ACTIVATEAPP, 1, 0);  // restored already: only the race clock
-    EXPECT_EQ(calls(), (std::vector<std::string>{"VxRaceClockReset"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{}));
+    EXPECT_EQ(g_vxRaceClockCount, -1);
   });
 }
 
@@ -259,7 +268,7 @@ TEST(WndProc, FocusLossInANetworkRaceSendsTheBeaconInstead) {
     vx_placeholder_reset();
     VxWndProc(nullptr, WM_ACTIVATEAPP, 0, 0);
     EXPECT_EQ(g_VxX06909B4, 0);
-    EXPECT_TRUE(in_order(calls(), {"VxNetLockSetIfZero22AAF4", "VxNetBeaconTick"}));
+    EXPECT_EQ(g_vx22AAF4, 2);  // the finish beacon armed, then ticked once
     EXPECT_EQ(g_vxRaceRules[0], 1);
   });
 }
@@ -347,15 +356,31 @@ TEST(Shell, ErrorBoxesShowTheirRowAndStopWhenFatal) {
 
 TEST(Shell, NetworkSystemMessages) {
   in_fresh_process({}, [] {
-    VxNetSysMsg packet{263, 4, "x", 1}, gone{5, 4, nullptr, 0}, other{6, 4, nullptr, 0};
-    vx_placeholder_reset();
+    VxNetMutexInit();
+    VxNetSetF10220DD0();
+    g_id = 0;
+    for (int slot : {1, 2}) {
+      VxNetSlotSetF02C(slot, 2);
+      g_aVxNetSlot[slot].id = uint32_t(3 + slot);
+    }
+    // A race packet from the host: a places record; a player gone during the race.
+    const uint8_t places[] = {0, 0, 0, 0x20, 0x21, 0, 0, 0, 0, 0, 0, 0};
+    VxNetSysMsg packet{263, 1, places, sizeof places}, gone{5, 4, nullptr, 0}, other{6, 5, nullptr, 0};
+    g_AC300 = 0;
     VxAppMsgDispatch(nullptr, &packet);
+    EXPECT_EQ(VxNetGetA102212D0(0), 1);
+    EXPECT_EQ(VxNetGetA102212D0(1), 2);
     VxAppMsgDispatch(nullptr, &gone);
+    EXPECT_EQ(VxNetSlotGetF02C(1), 0u);
+    EXPECT_EQ(VxNetStackPop221288(), 1);
+    // In the menus, and for other types, nothing.
     g_AC300 = 1;
+    gone.player = 5;
     VxAppMsgDispatch(nullptr, &gone);
     VxAppMsgDispatch(nullptr, &other);
     VxAppMsgDispatch(nullptr, nullptr);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_100038f0", "VxNetDropMatching"}));
+    EXPECT_EQ(VxNetSlotGetF02C(2), 2u);
+    EXPECT_EQ(VxNetStackPop221288(), -1);
   });
 }
 
@@ -369,12 +394,17 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     g_vxRaceNet = 2;
     VxMutexCreateAA0A0();
     ASSERT_NE(g_vx18AA0A0, 0u);
+    VxNetMutexInit();
+    VxNetPeerMutexInit();
+    g_aVxPeer71[3].state = 2;
+    g_vxNetDeadline = 77;
     vx_placeholder_reset();
     static VxSndVoice* const bank_voice = reinterpret_cast<VxSndVoice*>(&g_vxSfxRows);
     g_aVxSndRow[1][0] = bank_voice;
     VxSessionReinitVideo();
     EXPECT_EQ(g_aVxSndRow[1][0], nullptr) << "the bank was freed";
-    EXPECT_TRUE(in_order(calls(), {"FUN_1006a330", "VxNetReset"}));
+    EXPECT_EQ(g_aVxPeer71[3].state, 0u);  // the peer table and the session were reset
+    EXPECT_EQ(g_vxNetDeadline, 0xFFFFFFFFu);
     EXPECT_EQ(access(saved.c_str(), F_OK), 0);  // the changed resolution was saved
     remove(saved.c_str());
     EXPECT_EQ(g_AC300, 1);
@@ -383,10 +413,10 @@ TEST(Shell, SessionEndSavesAChangedResolutionAndReturnsToTheMenus) {
     EXPECT_EQ(VxGbiRectG_A7514, 640);
     g_aVxRaceCfgKeep[0] = 1024;
     g_vxRaceNet = 0;
-    vx_placeholder_reset();
+    g_vxNetDeadline = 77;
     VxSessionReinitVideo();
     EXPECT_NE(access(saved.c_str(), F_OK), 0);
-    EXPECT_EQ(vx_placeholder_count("VxNetReset"), 0);
+    EXPECT_EQ(g_vxNetDeadline, 77u);  // no network session: left alone
   });
 }
 
@@ -397,7 +427,7 @@ TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
         g_plat_log = 1;
         VxExt_10038F30(3);
       },
-      3, "placeholder VxRaceDriverReset.*placeholder FUN_10035660");
+      3, "interfaces left");
 }
 
 TEST(Shell, TimeFormat) {

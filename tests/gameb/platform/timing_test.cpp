@@ -1,11 +1,13 @@
 // Game clocks, the race frame clock, display modes and render-mode hooks.
 #include "gameb/platform/timing.h"
+#include "gameb/net/dplay.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/lu_tick.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/race/input.h"
@@ -53,6 +55,7 @@ TEST(GameClock, MillisecondsFromTheCounterStartAtZero) {
 }
 
 TEST(FrameClock, FixedStepsAndFreeRunning) {
+  s_tick_hz = 30;  // the desktop program's fixed tick
   g_vxFrameClockHz = 46875000;
   g_vxFlyStepDiv = 1000.0f;
   g_18ABDE0_64 = 0;
@@ -185,7 +188,10 @@ TEST(Services, TextureQueueMutexAndLobbyTimer) {
     EXPECT_EQ(g_vx18AA0A0, 0u);
     vx_placeholder_reset();
     EXPECT_EQ(VxTimerStart(), 1);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"FUN_100356b0"}));  // no lobby screen
+    EXPECT_EQ(g_guardA, 1);  // the lobby timer runs
+    ASSERT_NE(g_pVxDPlayCur, nullptr);
+    EXPECT_NE(g_pVxDPlayCur->iface, 0u);  // on a new interface
+    EXPECT_EQ(g_vxNetIfaceCount, 1);
   });
 }
 

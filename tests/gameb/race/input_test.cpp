@@ -2,6 +2,7 @@
 // codes on their devices, edges, the action word and car 0's pad record,
 // analog steering and throttle, the pad translation, pause and race-go
 // requests, the function keys, the cheat ring and the benchmark's end.
+#include "gameb/net/session.h"
 #include "gameb/race/input.h"
 
 #include <gtest/gtest.h>
@@ -285,11 +286,12 @@ TEST_F(Poll, PauseInANetworkRaceArmsTheBeacon) {
   g_vxRaceNet = 1;
   g_vxRaceTick = 1;
   g_CBE8 = 3;  // car 0 has laps left
+  g_vx22AAF4 = 0;
   poll();
   key(0x01, true);
   EXPECT_NE(poll(), 0x4000u);
   EXPECT_EQ(g_vxPauseRequest, 0);
-  EXPECT_EQ(vx_placeholder_count("VxNetLockSetIfZero22AAF4"), 1);
+  EXPECT_EQ(g_vx22AAF4, 1);  // the finish beacon armed
   key(0x01, false);
   poll();
   g_vxRaceNet = 0;  // a local race pauses
@@ -297,7 +299,7 @@ TEST_F(Poll, PauseInANetworkRaceArmsTheBeacon) {
   EXPECT_EQ(poll(), 0x4000u);
   EXPECT_EQ(g_vxPauseRequest, 1);
   EXPECT_EQ(g_VxX18ABAD0, 0x4000u);
-  EXPECT_EQ(vx_placeholder_count("VxNetLockSetIfZero22AAF4"), 1);
+  EXPECT_EQ(g_vx22AAF4, 1);
 }
 
 TEST_F(Poll, RaceGoRequests) {
@@ -321,7 +323,7 @@ TEST_F(Poll, RaceGoRequests) {
     g_vxRaceTick = 0;
     g_vxRaceStartRequest = 0;
     g_VxReplayOn = 0;
-    vx_placeholder_reset();
+    g_vxNetSendReady = 0;
     key(0x39, false);
     poll();
     key(0x39, true);
@@ -329,7 +331,7 @@ TEST_F(Poll, RaceGoRequests) {
     EXPECT_EQ(g_vxRaceStartRequest, c.request) << c.mode;
     EXPECT_EQ(g_vxRaceTick, c.tick) << c.mode;
     EXPECT_EQ(g_VxReplayOn, c.recording) << c.mode;
-    EXPECT_EQ(vx_placeholder_count("VxNetLockSet22AAA8"), c.send_ready) << c.mode;
+    EXPECT_EQ(g_vxNetSendReady, c.send_ready) << c.mode;
   }
 }
 

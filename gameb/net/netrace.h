@@ -1,0 +1,20 @@
+// What the race step and the race start use of the race session: the
+// joined and departed players' stacks, a slot's car and name, the join
+// handshake, remote prediction, the places record, the start deadline, the
+// acknowledge broadcast and the leave message; and the pending car update.
+#pragma once
+
+#include <cstdint>
+
+#include "gameb/net/dplay.h"
+#include "gameb/net/packet.h"
+#include "gameb/net/session.h"
+#include "gameb/platform/vx_ns.h"
+
+VX_NS_BEGIN
+
+// Applies a pending network car update under its lock (every tick of a
+// network race).
+void VxNetCarUpdateApply(void);
+
+VX_NS_END
