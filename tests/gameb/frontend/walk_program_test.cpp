@@ -1,6 +1,6 @@
 // vexmoor64 walking the menus of the development disc under the virtual
 // clock and a test script: a single race from the main menu through the race
-// set-up and the car selection to the race start, with option rows stepped by
+// set-up and the car selection into the race, with option rows stepped by
 // pointer clicks on the way and the selections found in the saved
 // configuration and the car selection in its picture afterwards.
 #include <gtest/gtest.h>
@@ -11,27 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/gameb_race_disc.h"
 #include "tests/fixtures/png_read.h"
 #include "tests/gameb/platform/dev_image.h"
-#include "tests/gameb/platform/pe_fixture.h"
 #include "tests/gameb/platform/run.h"
 
 namespace {
 
-// The development disc with the texts of the walk's screens.
+// The race disc (the development disc with what a race loads) with the
+// texts of the walk's screens.
 struct WalkDisc {
   std::string dir = make_temp_dir();
   WalkDisc() {
-    write_dev_disc(dir);
-    PeBuilder pe;
-    pe.strings = {{1, u"MAIN MENU"},   {2, u"SINGLE PLAYER"}, {3, u"NETWORK"},      {4, u"TIME ATTACK"},
-                  {5, u"SINGLE RACE"}, {6, u"OPTIONS"},       {7, u"CREDITS"},      {8, u"QUIT"},
-                  {12, u"BACK"},       {19, u"CAR SELECTION"}, {20, u"CAR"},        {21, u"TYRES"},
-                  {22, u"SUSPENSION"}, {23, u"HANDLING"},     {24, u"GEARBOX"},     {25, u"START"},
-                  {26, u"RACE SETUP"}, {27, u"TRACK"},        {28, u"WEATHER"},     {29, u"LAPS"},
-                  {30, u"CONTINUE"},   {170, u"Vexmoor"}};
-    Bytes lib = pe.build();
-    write_file(dir + "/VXString.dll", lib.data(), lib.size());
+    write_race_disc(dir, {{1, u"MAIN MENU"},   {2, u"SINGLE PLAYER"},  {3, u"NETWORK"},  {4, u"TIME ATTACK"},
+                          {5, u"SINGLE RACE"}, {6, u"OPTIONS"},        {7, u"CREDITS"},  {8, u"QUIT"},
+                          {12, u"BACK"},       {19, u"CAR SELECTION"}, {20, u"CAR"},     {21, u"TYRES"},
+                          {22, u"SUSPENSION"}, {23, u"HANDLING"},      {24, u"GEARBOX"}, {25, u"START"},
+                          {26, u"RACE SETUP"}, {27, u"TRACK"},         {28, u"WEATHER"}, {29, u"LAPS"},
+                          {30, u"CONTINUE"}});
   }
   ~WalkDisc() {
     if (!::testing::Test::HasFailure()) remove_tree(dir);
@@ -40,7 +37,7 @@ struct WalkDisc {
     const std::string script = dir + "/walk.txt";
     write_file(script, text, strlen(text));
     return run_program(VEXMOOR64, {"cPlayers1"},
-                       {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_SCRIPT=" + script,
+                       {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT=" + script,
                         "VX_SHOTS=" + dir + "/shots"},
                        60000);
   }
@@ -82,15 +79,16 @@ constexpr const char* kWalk =
     "waittext SELECTION\n"
     "mouse 200 180\nclick\nsleep 2\nwait 0x100ABDEC == 0 20\nshot car_select\n"
     "press DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
-    "sleep 300\nend\n";
+    "sleep 60\nend\n";
 
 TEST(Vexmoor64Walk, SingleRaceThroughSetupAndCarSelectionToTheStart) {
   WalkDisc d;
   const RunResult r = d.run(kWalk);
-  // START leaves the menus, so the program ends before the script does.
+  // START leaves the menus for the race, which loads the selected track and
+  // runs on until the script ends.
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("VarnMain returned 0"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("script: end"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("fopen(track2.trk, rb)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("script: end"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("timed out"), std::string::npos) << r.err;
 
   const std::vector<uint8_t> cfg = d.config();
