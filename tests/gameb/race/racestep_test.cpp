@@ -303,3 +303,40 @@ TEST(RaceSetup, ANetworkRaceWithNobodyJoinedHasOneCar) {
 }
 
 }  // namespace
+
+// The whole step, frame after frame, on the race disc's stub track. The
+// step's time is the frame clock's (1 tick a step and 4 a drawn frame), so
+// the checks follow g_vxRaceFlyStep rather than a count of steps.
+TEST(RaceStep, ATimeAttackRaceHoldsTheCarUntilTheStartThenClocksIt) {
+  in_fresh_process({{"VX_VCLOCK", "1"}, {"VX_VCLOCK_IMPORTS", "1"}}, [] {
+    plat_mark_main_thread();
+    race_disc_setup(2);
+    for (int t = 0; t < 40; ++t) ASSERT_EQ(VxRaceStep(), 1);
+    ASSERT_EQ(g_vxRaceCtl[VX_RC_SETUP], 1);
+    ASSERT_EQ(g_VxCarCount, 1);
+    ASSERT_EQ(g_vxRaceNDriver, 1);
+    const VxCar& c = g_aVxRaceCar[0];
+    EXPECT_EQ(g_vxRaceLights, 0);
+    EXPECT_EQ(c.raceTime, 0.0f) << "held before the start";
+    EXPECT_STREQ(c.msg[1].text, "PRESS START");
+    g_vxRaceTick = 1;  // the start key's work in the input poll
+    VxSet_1006AA90();
+    std::vector<int32_t> states;
+    double clocked = 0.0;
+    for (int n = 0; n < 400 && (states.empty() || states.back() != 4); ++n) {
+      ASSERT_EQ(VxRaceStep(), 1);
+      if (!(g_aVxRaceDriver[0].flags & VX_DRV_HELD)) clocked += g_vxRaceFlyStep;
+      if (states.empty() || states.back() != g_vxRaceLights) states.push_back(g_vxRaceLights);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(g_aVxRaceDriver[0].flags & VX_DRV_HELD, 0);
+    for (int t = 0; t < 30; ++t) {
+      ASSERT_EQ(VxRaceStep(), 1);
+      clocked += g_vxRaceFlyStep;
+    }
+    EXPECT_GT(c.raceTime, 0.0f);
+    EXPECT_NEAR(c.raceTime, clocked, 1e-3 * clocked) << "the race clock runs from the release";
+    EXPECT_EQ(g_vxRaceLights, 4);
+    EXPECT_EQ(g_vxRaceCtl[VX_RC_END], 0);
+  });
+}
