@@ -13,6 +13,7 @@
 #include "gameb/net/net.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/pod.h"
+#include "gameb/platform/season.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
@@ -338,5 +339,90 @@ TEST(RaceStep, ATimeAttackRaceHoldsTheCarUntilTheStartThenClocksIt) {
     EXPECT_NEAR(c.raceTime, clocked, 1e-3 * clocked) << "the race clock runs from the release";
     EXPECT_EQ(g_vxRaceLights, 4);
     EXPECT_EQ(g_vxRaceCtl[VX_RC_END], 0);
+  });
+}
+
+// The end of the race once the fade has closed: the next game step follows
+// the mode and how the race ended.
+TEST(RaceEnd, TheNextStepFollowsTheModeAndHowTheRaceEnded) {
+  in_fresh_process({}, [] {
+    enum Want { kOutro, kMode5, kMenus, kSelect, kReplay };
+    struct Case {
+      const char* name;
+      int32_t mode, movie, saved, season, offer;
+      Want want;
+    };
+    const Case cases[] = {
+        {"season end without a season", 5, 0, 0, -1, 0, kOutro},
+        {"season end of season 0", 5, 0, 0, 0, 0, kOutro},
+        {"season end of a later season", 5, 0, 0, 1, 0, kMode5},
+        {"the outro movie", 4, 2, 0, -1, 0, kMenus},
+        {"time attack with saved states", 2, 0, 1, -1, 0, kSelect},
+        {"single race with saved states", 1, 0, 1, -1, 0, kSelect},
+        {"the championship without saved states", 0, 0, 0, -1, 0, kMenus},
+        {"a replay offered", 2, 0, 1, -1, 1, kReplay},
+    };
+    VxSeasonBlock season{};
+    VxGameStepFn menus = nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      g_vxFadeK0 = 1.0f;  // closed and settled
+      DAT_104b16bc = 0.0f;
+      g_vxFadeBounce = 0;
+      g_vxCursor575518 = g_vxCursor575510 = 0.0f;
+      g_vxRaceRules[3] = c.mode;
+      g_5bc760 = c.movie;
+      g_vxRaceStatesSaved = c.saved;
+      season.season = uint8_t(c.season);
+      g_aVxRaceCar[0].season = c.season < 0 ? nullptr : &season;
+      g_vxRaceNEntrant = 1;
+      g_vxRaceNDriver = 0;
+      g_vxRaceCtl[VX_RC_END] = 1;
+      g_vxRaceCtl[VX_RC_OFFER] = c.offer;
+      g_vxRaceCtl[VX_RC_REPLAY] = 0;
+      g_vxRaceCtl[VX_RC_SETUP] = 1;
+      VxGameStepSet(VxRaceStep);
+      VxRaceEnd();
+      if (c.want == kReplay) {
+        EXPECT_EQ(g_vxRaceCtl[VX_RC_REPLAY], 1);
+        EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 0) << "the replay builds its field again";
+        EXPECT_TRUE(VxGameStepIs(VxRaceStep));
+        continue;
+      }
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_REPLAY], 0);
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 0);
+      switch (c.want) {
+        case kOutro:
+          EXPECT_TRUE(VxGameStepIs(VxRaceStep));
+          EXPECT_EQ(g_vxRaceRules[3], 4);
+          EXPECT_EQ(g_5bc760, 2);
+          break;
+        case kMode5:
+          EXPECT_FALSE(VxGameStepIs(VxRaceStep));
+          EXPECT_EQ(g_vxRaceRules[3], 0);
+          break;
+        case kMenus:
+          EXPECT_FALSE(VxGameStepIs(VxRaceStep));
+          if (!menus) menus = g_pfnStep;
+          EXPECT_EQ(g_pfnStep, menus) << "the same menu step";
+          break;
+        case kSelect:
+          EXPECT_FALSE(VxGameStepIs(VxRaceStep));
+          g_vxRaceNEntrant = 2;
+          VxGameStepInvoke();
+          EXPECT_EQ(g_vxRaceNEntrant, 1) << "the selection step counts one entrant";
+          break;
+        default:
+          break;
+      }
+    }
+    // Before the fade has closed nothing happens.
+    g_vxFadeK0 = 0.0f;
+    g_vxRaceCtl[VX_RC_END] = 1;
+    g_vxRaceCtl[VX_RC_SETUP] = 1;
+    VxGameStepSet(VxRaceStep);
+    VxRaceEnd();
+    EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 1);
+    EXPECT_TRUE(VxGameStepIs(VxRaceStep));
   });
 }
