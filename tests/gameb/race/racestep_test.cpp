@@ -426,3 +426,53 @@ TEST(RaceEnd, TheNextStepFollowsTheModeAndHowTheRaceEnded) {
     EXPECT_TRUE(VxGameStepIs(VxRaceStep));
   });
 }
+
+// The field each mode builds on the race disc.
+TEST(RaceSetup, EachModeBuildsItsField) {
+  struct Case {
+    const char* name;
+    int32_t mode, ghost_len, ghost_car;
+    int32_t drivers, cars, offer, laps;
+  };
+  const Case cases[] = {
+      {"season: 20 drivers on 3 cars", 0, 0, 0, 20, 3, 1, 3},
+      {"single race", 1, 0, 0, 2, 2, 1, 7},
+      {"time attack without a ghost", 2, 0, 0, 1, 1, 0, 7},
+      {"time attack with a ghost of car 4", 2, 16, 4, 2, 2, 0, 7},
+      {"time attack with a ghost of another weather", 2, 16, -1, 1, 1, 0, 7},
+      {"practice", 3, 0, 0, 1, 1, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_fresh_process({}, [&c] {
+      race_disc_setup(c.mode);
+      g_CBE8 = 7;
+      g_226e7c = 2;
+      if (c.ghost_len) {
+        memset(g_aVxRaceBeginRec, 0, sizeof g_aVxRaceBeginRec);
+        g_aVxRaceBeginRec[1] = uint8_t(c.ghost_car < 0 ? 0 : c.ghost_car);
+        g_aVxRaceBeginRec[7] = c.ghost_car < 0 ? 3 : 0;  // the race's weather is 0
+        g_vxRace5BC8D8 = c.ghost_len;
+      }
+      VxRaceSetup();
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 1);
+      EXPECT_EQ(g_vxRaceNDriver, c.drivers);
+      EXPECT_EQ(g_VxCarCount, c.cars);
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_OFFER], c.offer);
+      EXPECT_EQ(g_CBE8, c.laps);
+      EXPECT_EQ(g_aVxRaceCar[0].modelIndex, 2) << "the chosen car";
+      EXPECT_EQ(g_vxRaceLights, 0);
+      if (c.mode == 2) {
+        // The player's recorder starts with the race's 8-byte header.
+        const uint8_t* h = g_1787850;
+        EXPECT_EQ(g_aVxEnts[0].effectA, h);
+        EXPECT_EQ(g_aVxEnts[0].counterA, 8);
+        EXPECT_EQ(h[0], 0);
+        EXPECT_EQ(h[1], 2);
+        EXPECT_EQ(h[7], 0);
+        if (c.cars == 2) EXPECT_EQ(g_aVxRaceCar[1].modelIndex, c.ghost_car);
+        EXPECT_EQ(g_aVxEnts[1].replaySrc != nullptr, c.cars == 2);
+      }
+    });
+  }
+}
