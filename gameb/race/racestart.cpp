@@ -337,7 +337,10 @@ void VxRaceSelFromMenu(void) {
   VxInit220B20();
 }
 
-void VxSetMode5(void) { VxInit220B20(); }
+int32_t VxSetMode5(void) {
+  VxInit220B20();
+  return 1;
+}
 
 static int32_t step_nothing(void) { return 1; }
 

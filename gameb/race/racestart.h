@@ -79,7 +79,6 @@ void VxRaceDifficultyApply(int32_t kind);
 // The current round's track and weather into g_Vx0B380C and g_226e80.
 void VxSelLookup(void);
 void VxRaceSelFromMenu(void);
-void VxSetMode5(void);
 void VxRaceEntrantCountSet(int32_t n);
 void VxRaceSub1002F6C0(void);
 

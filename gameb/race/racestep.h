@@ -95,6 +95,11 @@ enum { VX_LIGHTS_MODEL = 65536 };
 extern uint8_t g_aVxRaceLightsModel[VX_LIGHTS_MODEL];
 
 int32_t VxRaceStep(void);
+// The season-end game step.
+int32_t VxSetMode5(void);
+// The race's end flags the app's hand-off clears or sets once it took the
+// result: the results screen, the restart request, the finish beacon.
+extern int32_t g_vxRaceResults, g_vxRaceRestart, g_vxRaceFinishBeacon;
 void VxRaceEnterOutro(void);
 // The control function of cars no local player drives in a network race.
 void VxRaceCarCtlOutro(VxCar* car);

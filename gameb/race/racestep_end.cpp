@@ -143,10 +143,6 @@ int32_t step_sel_from_menu(void) {
   VxRaceSelFromMenu();
   return 1;
 }
-int32_t step_mode5(void) {
-  VxSetMode5();
-  return 1;
-}
 
 // Replay offered: the best player's recording is kept for the replay view.
 void keep_best(void) {
@@ -176,7 +172,7 @@ void next_step(void) {
     } else {
       g_vxRaceRules[3] = 0;
       VxSelLookup();
-      VxGameStepSet(step_mode5);
+      VxGameStepSet(VxSetMode5);
     }
   } else if (m == 4 && g_5bc760 == 2) {
     VxGameStepSet(step_menus);

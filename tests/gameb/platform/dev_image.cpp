@@ -1,5 +1,7 @@
 #include "tests/gameb/platform/dev_image.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +28,7 @@
 #include "gameb/scene/sprfont.h"
 #include "gameb/scene/text.h"
 #include "host/host.h"
+#include "tests/fixtures/gameb_bmp.h"
 #include "tests/gameb/platform/pe_fixture.h"
 #include "tests/gameb/platform/run.h"
 
@@ -398,6 +401,21 @@ void write_dev_disc(const std::string& dir) {
   put32(img, 4, 256);
   write_file(dir + "/splash.img", img.data(), img.size());
   write_file(dir + "/loading.img", img.data(), img.size());
+  // The menu art: image 0, the backdrop, 640 x 480; the others 64 x 64, so
+  // that every sprite and glyph cell of the image lies inside its image.
+  mkdir((dir + "/images").c_str(), 0755);
+  for (int32_t n = 0; n < VX_UI_IMAGES; ++n) {
+    const uint32_t c = dev_menu_colour(n);
+    const int32_t side = n == 0 ? 0 : 64;
+    const auto pic = vxbmp::solid(side ? side : 640, side ? side : 480, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+    vxbmp::write(dir + "/images/" + VX_NS::g_aVxImageNames[n] + ".bmp", vxbmp::file(pic));
+  }
+}
+
+uint32_t dev_menu_colour(int32_t n) {
+  // Distinct, neither black nor the colour key's pure green.
+  const uint32_t r = 40 + uint32_t(n * 37) % 200, g = 40 + uint32_t(n * 91) % 200, b = 40 + uint32_t(n * 53) % 200;
+  return r << 16 | g << 8 | b;
 }
 
 DevDisc::DevDisc() : dir(make_temp_dir()) {

@@ -16,6 +16,8 @@
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/nav.h"
 #include "gameb/frontend/phase.h"
+#include "gameb/frontend/root.h"
+#include "gameb/frontend/surf.h"
 #include "gameb/net/net.h"
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/config.h"
@@ -149,6 +151,7 @@ TEST(Shell, BenchmarkGoesStraightToLoading) {
 
 TEST(Shell, MenusWithoutAScreenRebuildIt) {
   in_fresh_process({}, [] {
+    DevDisc disc;
     lift_dev_image();
     g_AC300 = 1;
     g_nAppState = 4;
@@ -159,7 +162,8 @@ TEST(Shell, MenusWithoutAScreenRebuildIt) {
     EXPECT_EQ(g_nAppState, 4);
     // The gate made a root, which the same frame activated and built.
     EXPECT_EQ(g_vxSfxRows, 9) << "the menu bank";
-    EXPECT_TRUE(in_order(calls(), {"VxLoadingScreenInit"}));
+    EXPECT_EQ(g_vxUiImgCount, VX_UI_IMAGES) << "the menu images loaded behind the loading picture";
+    EXPECT_EQ(g_vxLoadingShown, 1);
     ASSERT_NE(g_2908, nullptr);
     EXPECT_EQ(g_vxPAA29B8, g_2908);
     EXPECT_TRUE(VxPhaseBuilt(g_2908));
