@@ -66,7 +66,18 @@ int32_t lu_menu_backdrop(int32_t x, int32_t y, int32_t image, const VxRect* r);
 void lu_sprite_draw(int32_t code, int32_t x, int32_t y);
 void lu_menu_frame(void);
 void lu_menuopts_release(void);
+// Refreshes the app rows of game B's option screens (while the menus are handed).
+void lu_menuopts_refresh(void);
 void lu_vx_version_release(void);
+// The app's car-version row under the car row of a page (car selection and
+// the race lobby); the desktop program adds none.
+struct VxPhase;
+struct VxUiPage;
+void lu_vx_version_row(VxPhase* screen, VxUiPage* page);
+// The action of the options screen's "LUSTRA OPTIONS" row (the app's build
+// only; the options builder asks lu_phone for the row).
+struct VxUiCtl;
+int32_t lu_menuopts_fn(VxUiCtl* item);
 void lu_pads_menu(void);
 // The keyboard-navigation mode: on with the navigation keys, off when the
 // pointer moves; while on the pointer is parked at the surface's top-left.
@@ -100,6 +111,10 @@ uint32_t lu_pause_take(void);
 void lu_pause_open(void);
 void lu_pause_step(uint32_t bits);
 int32_t lu_pause_rows(void);
+// A tap at (x, y), fractions of the view, on game B's pause screen centred at
+// cx in a screen of height h: 1 when a row was hit (activate: the row asks
+// to be activated).
+int32_t lu_pause_tap(int32_t cx, int32_t h, int32_t* activate, float x, float y);
 // The human cars' pads: one race tick of the app's players (after car 0's
 // own input), the number of human cars the input translates, and whether a
 // reset was asked for the car (taking the request).
@@ -125,3 +140,7 @@ int32_t vx_menus_own(void);
 void lu_vx_season_saved(void);
 
 VX_NS_END
+
+// Game B's thread has ended or parked: the hand-off's waiters return (the
+// desktop program has no hand-off).
+extern "C" void vx_race_ended(void);

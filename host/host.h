@@ -113,6 +113,12 @@ int host_rename(const char* from, const char* to);
 // when that name is taken, so that no earlier copy is lost; 1 and the new
 // name in out, 0 when it could not be moved.
 int host_set_aside(const char* path, char* out, int size);
+// Writes a file whole: the bytes go to "<path>.tmp", which is flushed and then
+// renamed over path, so a crash or a full disk leaves the old file. 1 on
+// success; on failure the old file is untouched, the temporary file is
+// removed and "<area>: could not save <path> (<reason>)" goes to standard
+// error.
+int host_save_whole(const char* path, const void* data, uint64_t size, const char* area);
 
 // ---- UDP ------------------------------------------------------------------
 host_udp host_udp_open(uint16_t port, uint32_t group);

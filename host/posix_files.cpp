@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,5 +66,37 @@ extern "C" int host_set_aside(const char* path, char* out, int size) {
     if (lstat(out, &st) != 0) return host_rename(path, out);
   }
   out[0] = 0;
+  return 0;
+}
+
+extern "C" int host_save_whole(const char* path, const void* data, uint64_t size, const char* area) {
+  if (!area) area = "host";
+  if (!path || (!data && size)) return 0;
+  const size_t n = size_t(size);
+  char tmp[1100];
+  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) {
+    fprintf(stderr, "%s: could not save %s (path too long)\n", area, path);
+    return 0;
+  }
+  errno = 0;
+  FILE* f = fopen(tmp, "wb");
+  int err = errno;
+  const bool opened = f != nullptr;
+  bool ok = opened;
+  if (opened) {
+    ok = (n == 0 || fwrite(data, 1, n, f) == n) && fflush(f) == 0 && fsync(fileno(f)) == 0;
+    if (!ok) err = errno;
+    if (fclose(f) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+  }
+  if (ok && !host_rename(tmp, path)) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return 1;
+  if (opened) remove(tmp);
+  fprintf(stderr, "%s: could not save %s (%s)\n", area, path, err ? strerror(err) : "write failed");
   return 0;
 }

@@ -5,6 +5,10 @@
 
 // Host thread records live for the rest of the process by design.
 extern "C" const char* __lsan_default_suppressions() { return "leak:host_thread_start\n"; }
+// The software GL driver's threads keep dynamic TLS blocks whose bounds the
+// leak checker's thread scan misreads at exit (it faults in its tracer);
+// their TLS is not scanned as a root.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -3,11 +3,14 @@
 // end and the GPU layer on the machine's GL (llvmpipe here), at 640 x 480
 // and 1280 x 960: the whole frame with its rasterisation, the CPU time of
 // the walk, draws and commit, and the read-back of the picture. Run with
-// LP_NUM_THREADS=2 for the 2-core figures.
+// LP_NUM_THREADS=2 for the 2-core figures. Beside each frame the plain fill
+// of the same 4-sample target is timed; x_fill is the frame as a multiple
+// of it.
 #include "gamea/gpu/gpu.h"
 #include "gamea/gpu/hlv_gfx.h"
 #include "gamea/gpu/rdr_metal.h"
 #include "platform/gpu/gpu.h"
+#include "bench/fill/plain_fill.h"
 #include "tests/fixtures/gamea_dl.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 using namespace HLV_NS;
 
@@ -64,29 +68,47 @@ f64 cpu_ms(clockid_t clock) {
   return f64(t.tv_sec) * 1e3 + f64(t.tv_nsec) * 1e-6;
 }
 
-// Wall time per whole frame (walk, draws, commit and rasterisation); the
-// counters give the CPU time of the thread that runs the task (the
-// interpreter, the back end and the GL calls) and of the whole process (with
-// the rasteriser's threads), per frame.
+// Wall time per whole frame (walk, draws, commit and rasterisation), the
+// median of the frames; the counters give the CPU time of the thread that
+// runs the task (the interpreter, the back end and the GL calls) and of the
+// whole process (with the rasteriser's threads) per frame, and the plain
+// fill's median time and the ratio of the two medians.
 void BM_RaceView(benchmark::State& state) {
   rig* r;
   if (!start(state, r)) return;
+  const u32 scale = u32(state.range(0));
+  plain_fill* fill = plain_fill_new(320 * scale, 240 * scale, 4);
+  if (!fill) {
+    state.SkipWithError("no plain fill");
+    return;
+  }
   const u32 draws0 = rdr_draws;
-  f64 task_cpu = 0;
-  const f64 proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+  f64 task_cpu = 0, proc_cpu = 0;
+  std::vector<f64> frames, fills;
   for (auto _ : state) {
+    const f64 p0 = bench_process_cpu_ms(), w0 = bench_wall_ms();
     const f64 t0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     hlv_rcp_task(r->list.addr);
     task_cpu += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
     r->finish();
+    const f64 wall = bench_wall_ms() - w0;
+    proc_cpu += bench_process_cpu_ms() - p0;
+    state.SetIterationTime(wall / 1e3);
+    frames.push_back(wall);
+    fills.push_back(plain_fill_run(fill));
   }
+  plain_fill_free(fill);
   const f64 n = f64(state.iterations());
+  const f64 frame = bench_median(frames), plain = bench_median(fills);
+  state.counters["frame_ms"] = frame;
   state.counters["task_cpu_ms"] = task_cpu / n;
-  state.counters["process_cpu_ms"] = (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - proc0) / n;
+  state.counters["process_cpu_ms"] = proc_cpu / n;
+  state.counters["fill_ms"] = plain;
+  state.counters["x_fill"] = plain > 0 ? frame / plain : 0;
   state.counters["draws"] = f64(rdr_draws - draws0) / n;
   state.counters["triangles"] = r->list.triangles;
 }
-BENCHMARK(BM_RaceView)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RaceView)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_RaceViewReadback(benchmark::State& state) {
   rig* r;

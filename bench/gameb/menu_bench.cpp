@@ -54,7 +54,7 @@ void BM_KeyedBlit(benchmark::State& state) {
     VxUiSprBlit(dst, 0, 0, src, &all, 1);
     benchmark::DoNotOptimize(dst->pixels[VX_MENU_ART_W + 1]);
   }
-  state.counters["s_per_pixel"] = benchmark::Counter(double(VX_MENU_ART_W) * VX_MENU_ART_H,
+  state.counters["s_per_pixel"] = benchmark::Counter(double(VX_MENU_ART_W) * double(VX_MENU_ART_H),
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
   VxSurfFree(src);

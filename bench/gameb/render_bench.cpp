@@ -2,7 +2,8 @@
 // frame of 100 such draws (on a small target, so that rasterising costs
 // next to nothing), a texture bind that scans 2,048 bindings, and a
 // 640 x 480 frame of 3,000 textured, fogged, depth-tested triangles in 100
-// batches, end to end until the GPU has finished it.
+// batches, end to end until the GPU has finished it, beside the plain fill
+// of the same 640 x 480 target (x_fill: the frame as a multiple of it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,10 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "gameb/render/render.h"
 #include "gameb/render/vxr_internal.h"
+#include "bench/fill/plain_fill.h"
 
 using namespace VX_NS;
 
@@ -73,13 +73,6 @@ void race_state() {
   vx_gfx_fog_table(fog);
   vx_gfx_fog_color(0x80808000);
   vx_gfx_fog_mode(2);
-}
-
-// CPU seconds of every thread of the process (the rasteriser's too).
-double process_cpu_s() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Waits until the GPU has finished everything committed so far.
@@ -143,6 +136,8 @@ BENCHMARK(BM_TexBind2048);
 
 void BM_Frame640x480(benchmark::State& state) {
   if (!open_at(kW, kH)) return state.SkipWithError("no renderer");
+  plain_fill* fill = plain_fill_new(kW, kH, 1);
+  if (!fill) return state.SkipWithError("no plain fill");
   race_state();
   // 100 batches of 30 triangles, fans of 96 x 72 pixels on a 10 x 10 grid
   // (the screen covered about twice), nearer rows in front.
@@ -150,17 +145,29 @@ void BM_Frame640x480(benchmark::State& state) {
   for (int gy = 0; gy < 10; ++gy)
     for (int gx = 0; gx < 10; ++gx)
       batches.push_back(fan(32.0f + 64 * gx, 24.0f + 48 * gy, 48, 30, 0.02f + 0.01f * gy));
-  const double cpu0 = process_cpu_s();
+  double cpu = 0;
+  std::vector<double> frames, fills;
   for (auto _ : state) {
+    const double p0 = bench_process_cpu_ms(), w0 = bench_wall_ms();
     vx_gfx_clear(0x20406000, 255, 0xFFFF);
     for (const auto& b : batches) vx_gfx_polygon(int32_t(b.size()), b.data());
     vx_gfx_present();
     finish();
+    const double wall = bench_wall_ms() - w0;
+    cpu += bench_process_cpu_ms() - p0;
+    state.SetIterationTime(wall / 1e3);
+    frames.push_back(wall);
+    fills.push_back(plain_fill_run(fill));
   }
+  plain_fill_free(fill);
   state.SetItemsProcessed(state.iterations() * 3000);
+  const double frame = bench_median(frames), plain = bench_median(fills);
+  state.counters["frame_ms"] = frame;
   // All threads' CPU time per frame: what two cores have to share.
-  state.counters["all_threads_ms"] = (process_cpu_s() - cpu0) * 1e3 / double(state.iterations());
+  state.counters["process_cpu_ms"] = cpu / double(state.iterations());
+  state.counters["fill_ms"] = plain;
+  state.counters["x_fill"] = plain > 0 ? frame / plain : 0;
 }
-BENCHMARK(BM_Frame640x480)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame640x480)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

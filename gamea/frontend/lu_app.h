@@ -64,6 +64,8 @@ u32 lu_cap_next();
 u32 lu_twin_rec(s32 code);
 // Twins in the table (read on first use).
 s32 lu_twin_count();
+// Forgets the table read, so that the next use reads the data file again.
+void lu_twin_forget();
 extern u8 lu_twin_car[4];
 s32 lu_car_step(VxVehicle* car, s32 player, s32 direction);
 s32 lu_car_vx_code(s32 player, s32 kind);

@@ -85,6 +85,11 @@ s32 lu_twin_count() {
   return s_ntwins;
 }
 
+void lu_twin_forget() {
+  s_read = false;
+  s_ntwins = 0;
+}
+
 u32 lu_twin_rec(s32 code) {
   if (!s_read) read_table();
   for (s32 i = 0; i < s_ntwins; i++)

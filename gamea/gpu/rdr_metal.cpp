@@ -25,7 +25,7 @@
 HLV_BEGIN
 
 std::atomic<s32> hlv_frames_shown{-1};
-u32 rdr_draws;
+u32 rdr_draws, rdr_specialised_draws;
 
 namespace {
 
@@ -39,6 +39,7 @@ constexpr u32 MAX_TARGET = 16384;
 gpu_layer* s_layer;
 gpu_device* s_dev;
 gpu_command_queue* s_queue;
+gpu_library* s_lib;
 gpu_render_pipeline* s_pipe[VARIANTS][5];  // [variant][pipeline 0-4]
 gpu_render_pipeline* s_blit;
 gpu_depth_stencil_state* s_ds[8];
@@ -70,7 +71,9 @@ gpu_texture* s_overlay;  // off-screen overlay output
 // The state of the draw being gathered, and its vertices.
 struct batch {
   rdr_uniforms u;
-  u32 pipe, depth;  // pipe: 5 x variant + pipeline
+  gpu_render_pipeline* pipe;
+  bool specialised;
+  u32 depth;
   gpu_scissor_rect scissor;
   gpu_texture* tex[NUM_TEX];
   std::vector<VIn> v;
@@ -78,11 +81,33 @@ struct batch {
 batch s_batch;
 // What the open encoder has bound, so that repeats are not encoded again.
 struct bound {
-  s32 pipe, depth;
+  gpu_render_pipeline* pipe;
+  s32 depth;
   gpu_scissor_rect scissor;
   gpu_texture* tex[NUM_TEX];
 };
 bound s_bound;
+
+// Pipelines of fs_k specialised by the draw's modes, made when a mode is
+// first drawn and kept for the process (a game uses a few dozen); past the
+// table's room, or when one does not compile, the draw takes the general
+// variant. Zeroed where the general shader does not read it, so that modes
+// that draw alike share one entry.
+struct spec_key {
+  u32 cc[4];  // the selections of cycle-0 colour, alpha, cycle-1 colour, alpha, a byte each
+  u8 cycles, filt, ntex, acmp, fog, balpha, lod, pad;
+  bool operator==(const spec_key&) const = default;
+};
+enum : u32 { SPEC_SLOTS = 512, SPEC_MAX = 384 };
+struct spec_slot {
+  spec_key key;
+  bool used, failed;
+  gpu_function* fs;
+  gpu_render_pipeline* pipe[5];
+};
+spec_slot* s_spec;  // SPEC_SLOTS, open addressing
+u32 s_spec_count;
+bool s_spec_on = true;
 
 void complain(const char* what, const std::string& err) { fprintf(stderr, "rdr_metal: %s: %s\n", what, err.c_str()); }
 
@@ -97,14 +122,37 @@ void drop(T*& o) {
 // what variant N does not use.
 std::string fs_name(u32 v) { return v == VARIANTS - 1 ? "fs" : "fs_v" + std::to_string(v); }
 
+// Draw pipeline i (0 opaque, 1 alpha blend, 2 additive, 3 no colour, 4
+// alpha to coverage) of a fragment function.
+gpu_render_pipeline* draw_pipeline(gpu_function* vs, gpu_function* fs, u32 i, std::string* err) {
+  gpu_vertex_descriptor vd;
+  rdr_vertex_layout(&vd);
+  gpu_render_pipeline_desc d;
+  d.vertex_function = vs;
+  d.fragment_function = fs;
+  d.vertex_descriptor = &vd;
+  d.depth_format = gpu_pixel_format::depth32_float;
+  d.sample_count = 4;
+  if (i == 1 || i == 2) {
+    d.color.blending = true;
+    d.color.source_rgb = gpu_blend_factor::source_alpha;
+    d.color.destination_rgb = i == 1 ? gpu_blend_factor::one_minus_source_alpha : gpu_blend_factor::one;
+    d.color.source_alpha = gpu_blend_factor::zero;
+    d.color.destination_alpha = gpu_blend_factor::one;
+  }
+  if (i == 3) d.color.write_mask = gpu_color_write_none;
+  if (i == 4) d.alpha_to_coverage = true;
+  return gpu_device_new_render_pipeline(s_dev, d, err);
+}
+
+gpu_function* s_vs;  // the draw stages' vertex function
+
 bool make_pipelines(gpu_library* lib) {
   gpu_function* vs = gpu_library_new_function(lib, "vs");
   gpu_function* bvs = gpu_library_new_function(lib, "bvs");
   gpu_function* bfs = gpu_library_new_function(lib, "bfs");
   bool ok = vs && bvs && bfs;
   if (!ok) complain("shader", "an entry point is missing");
-  gpu_vertex_descriptor vd;
-  rdr_vertex_layout(&vd);
   for (u32 v = 0; ok && v < VARIANTS; ++v) {
     gpu_function* fs = gpu_library_new_function(lib, fs_name(v).c_str());
     if (!fs) {
@@ -112,23 +160,8 @@ bool make_pipelines(gpu_library* lib) {
       ok = false;
     }
     for (u32 i = 0; ok && i < 5; ++i) {
-      gpu_render_pipeline_desc d;
-      d.vertex_function = vs;
-      d.fragment_function = fs;
-      d.vertex_descriptor = &vd;
-      d.depth_format = gpu_pixel_format::depth32_float;
-      d.sample_count = 4;
-      if (i == 1 || i == 2) {
-        d.color.blending = true;
-        d.color.source_rgb = gpu_blend_factor::source_alpha;
-        d.color.destination_rgb = i == 1 ? gpu_blend_factor::one_minus_source_alpha : gpu_blend_factor::one;
-        d.color.source_alpha = gpu_blend_factor::zero;
-        d.color.destination_alpha = gpu_blend_factor::one;
-      }
-      if (i == 3) d.color.write_mask = gpu_color_write_none;
-      if (i == 4) d.alpha_to_coverage = true;
       std::string err;
-      s_pipe[v][i] = gpu_device_new_render_pipeline(s_dev, d, &err);
+      s_pipe[v][i] = draw_pipeline(vs, fs, i, &err);
       if (!s_pipe[v][i]) {
         complain("pipeline", err);
         ok = false;
@@ -147,14 +180,32 @@ bool make_pipelines(gpu_library* lib) {
       ok = false;
     }
   }
-  for (gpu_function* f : {vs, bvs, bfs})
+  for (gpu_function* f : {bvs, bfs})
     if (f) gpu_release(f);
+  if (ok)
+    s_vs = vs;
+  else if (vs)
+    gpu_release(vs);
   return ok;
 }
 
+void drop_specialised() {
+  if (!s_spec) return;
+  for (u32 k = 0; k < SPEC_SLOTS; ++k) {
+    spec_slot& e = s_spec[k];
+    for (auto& p : e.pipe) drop(p);
+    drop(e.fs);
+    e = spec_slot{};
+  }
+  s_spec_count = 0;
+}
+
 void release_all() {
+  drop_specialised();
   for (auto& row : s_pipe)
     for (auto& p : row) drop(p);
+  drop(s_vs);
+  drop(s_lib);
   drop(s_blit);
   for (auto& d : s_ds) drop(d);
   drop(s_linear);
@@ -230,7 +281,7 @@ void pass_begin(gpu_load_action color_load) {
   gpu_render_set_depth_clip_mode(s_enc, gpu_depth_clip_mode::clamp);
   gpu_render_set_viewport(s_enc, {0, 0, f64(s_tw), f64(s_th), 0, 1});
   s_bound = {};
-  s_bound.pipe = s_bound.depth = -1;
+  s_bound.depth = -1;
   s_bound.scissor = {0, 0, s_tw, s_th};
 }
 
@@ -285,15 +336,70 @@ s32 pixel(f32 v, f32 k) {
   return p > 1e9 ? 1000000000 : s32(p);
 }
 
+spec_key key_of(const rdr_uniforms& u) {
+  spec_key k{};
+  k.lod = u.lodn > 0;
+  k.cycles = u8(u.cycle == 2 ? 2 : u.cycle >= 1 ? 1 : 0);
+  for (u32 i = 0; i < 2u * k.cycles; ++i)
+    for (u32 j = 0; j < 4; ++j) k.cc[i] |= u32(u.cc[i][j] & 255) << (8 * j);
+  k.filt = u.filter != 0;
+  k.ntex = k.lod ? 0 : u8(u.ntex & 3);
+  k.acmp = u8(u.alpha_cmp >= 1 && u.alpha_cmp <= 4 ? u.alpha_cmp : 0);
+  k.fog = u.fog_blend == 1;
+  k.balpha = u8(u.balpha == 1 || u.balpha == 2 ? u.balpha : 0);
+  return k;
+}
+
+gpu_function* specialise(const spec_key& k) {
+  const gpu_function_constant c[] = {
+      {"K_CC0", s32(k.cc[0])}, {"K_CC1", s32(k.cc[1])}, {"K_CC2", s32(k.cc[2])}, {"K_CC3", s32(k.cc[3])},
+      {"K_CYCLES", k.cycles},  {"K_FILT", k.filt},      {"K_NTEX", k.ntex},      {"K_ACMP", k.acmp},
+      {"K_FOG", k.fog},        {"K_BALPHA", k.balpha},  {"K_LOD", k.lod},
+  };
+  std::string err;
+  gpu_function* f = gpu_library_new_function_with_constants(s_lib, "fs_k", c, u32(sizeof c / sizeof c[0]), &err);
+  if (!f) complain("specialised shader", err);
+  return f;
+}
+
+// The specialised pipeline i of the modes, null for the general one.
+gpu_render_pipeline* specialised(const spec_key& k, u32 i) {
+  if (!s_spec_on || !s_spec) return nullptr;
+  u32 h = 2166136261u;
+  const u8* b = reinterpret_cast<const u8*>(&k);
+  for (size_t n = 0; n < sizeof k; ++n) h = (h ^ b[n]) * 16777619u;
+  for (u32 probe = 0; probe < SPEC_SLOTS; ++probe) {
+    spec_slot& e = s_spec[(h + probe) & (SPEC_SLOTS - 1)];
+    if (e.used && !(e.key == k)) continue;
+    if (!e.used) {
+      if (s_spec_count >= SPEC_MAX) return nullptr;
+      e.used = true;
+      e.key = k;
+      ++s_spec_count;
+      e.failed = !(e.fs = specialise(k));
+    }
+    if (e.failed) return nullptr;
+    if (!e.pipe[i]) {
+      std::string err;
+      if (!(e.pipe[i] = draw_pipeline(s_vs, e.fs, i, &err))) {
+        complain("specialised pipeline", err);
+        e.failed = true;
+      }
+    }
+    return e.pipe[i];
+  }
+  return nullptr;
+}
+
 void flush() {
   batch& b = s_batch;
   if (b.v.empty() || !s_enc) {
     b.v.clear();
     return;
   }
-  if (s_bound.pipe != s32(b.pipe)) {
-    gpu_render_set_pipeline(s_enc, s_pipe[b.pipe / 5][b.pipe % 5]);
-    s_bound.pipe = s32(b.pipe);
+  if (s_bound.pipe != b.pipe) {
+    gpu_render_set_pipeline(s_enc, b.pipe);
+    s_bound.pipe = b.pipe;
   }
   if (s_bound.depth != s32(b.depth)) {
     gpu_render_set_depth_stencil_state(s_enc, s_ds[b.depth]);
@@ -320,6 +426,7 @@ void flush() {
   if (b.v.size() <= INLINE_VERTS || buf) {
     gpu_render_draw_primitives(s_enc, gpu_primitive::triangle, 0, u32(b.v.size() / 3 * 3));
     ++rdr_draws;
+    if (b.specialised) ++rdr_specialised_draws;
   }
   if (buf) gpu_release(buf);
   b.v.clear();
@@ -333,8 +440,10 @@ void draw(const rdr_state& st, const VIn* v, s32 count, bool rect) {
   batch next;
   uniforms_of(next.u, st);
   const u32 variant = u32(next.u.lodn > 0) << 2 | u32(next.u.cycle == 2) << 1 | u32(next.u.alpha_cmp != 0);
-  next.pipe = 5 * variant +
-              (st.aa && st.cvg_x_alpha && !st.force_blend ? 4u : u32(std::min(std::max(st.blend_mode, 0), 3)));
+  const u32 pipe = st.aa && st.cvg_x_alpha && !st.force_blend ? 4u : u32(std::min(std::max(st.blend_mode, 0), 3));
+  next.pipe = specialised(key_of(next.u), pipe);
+  next.specialised = next.pipe != nullptr;
+  if (!next.pipe) next.pipe = s_pipe[variant][pipe];
   next.depth = rect ? 0u : u32(4 * (st.depth_cmp != 0) + 2 * (st.depth_upd != 0) + (st.decal != 0));
   next.scissor = {u32(x0), u32(y0), u32(x1 - x0), u32(y1 - y0)};
   next.tex[0] = texture_of(st.tex0.id);
@@ -348,6 +457,7 @@ void draw(const rdr_state& st, const VIn* v, s32 count, bool rect) {
     flush();
     b.u = next.u;
     b.pipe = next.pipe;
+    b.specialised = next.specialised;
     b.depth = next.depth;
     b.scissor = next.scissor;
     memcpy(b.tex, next.tex, sizeof b.tex);
@@ -423,12 +533,12 @@ s32 rdr_init() {
     release_all();
     return 0;
   }
-  bool ok = make_pipelines(lib);
-  gpu_release(lib);
-  if (!ok) {
+  s_lib = lib;
+  if (!make_pipelines(lib)) {
     release_all();
     return 0;
   }
+  if (!s_spec) s_spec = new spec_slot[SPEC_SLOTS]();
   for (u32 i = 0; i < 8; ++i) {
     gpu_depth_stencil_desc d;
     d.compare = i < 4 ? gpu_compare::always : (i & 1) ? gpu_compare::less_equal : gpu_compare::less;
@@ -618,6 +728,13 @@ s32 rdr_overlay_present() {
   if (d) gpu_release(d);
   return drew;
 }
+
+void rdr_specialise(s32 on) {
+  flush();
+  s_spec_on = on != 0;
+}
+
+u32 rdr_specialised_count() { return s_spec_count; }
 
 void rdr_vi(u32 ctrl) { s_gamma = (ctrl >> 3) & 1; }
 s32 rdr_covers() { return 0; }

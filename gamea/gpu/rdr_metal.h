@@ -48,6 +48,13 @@ void rdr_vertex_layout(gpu_vertex_descriptor* vd);
 // Draws issued to the GPU layer so far (merged triangles count once).
 extern u32 rdr_draws;
 
+// Draws that follow take the shader specialised by their modes (on, the
+// default) or the general one; the draws issued with a specialised shader
+// so far; and how many modes have one.
+void rdr_specialise(s32 on);
+extern u32 rdr_specialised_draws;
+u32 rdr_specialised_count();
+
 // The layer frames are presented into (rdr_window takes the window's); null
 // draws off-screen.
 void rdr_layer_set(gpu_layer* layer);

@@ -1,6 +1,9 @@
 // The renderer's one shader source: the draw stages (vs, fs), which emulate
 // the console's texture unit, two-cycle colour combiner, alpha compare and
 // the fog and alpha parts of its blender, and the present blit (bvs, bfs).
+// Entry fs_k is fs with the draw's modes as function constants (K_*), so
+// that a draw pays only for the combiner inputs, textures, filter, alpha
+// compare and blender parts it uses.
 #include "gamea/gpu/rdr_metal.h"
 
 HLV_BEGIN
@@ -121,19 +124,54 @@ vec4 texel(sampler2D t, Tile tl, vec2 st, int filt) {
   return p11 + (1.0 - fx) * (p01 - p11) + (1.0 - fy) * (p10 - p11);
 }
 
-// Level i of the LOD textures (sampler arrays take constant indices only).
-vec4 lod_texel(int i, vec2 st) {
-  Tile tl = u.tile[2 + i];
-  if (i == 0) return texel(ftex2[0], tl, st, u.filt);
-  if (i == 1) return texel(ftex2[1], tl, st, u.filt);
-  if (i == 2) return texel(ftex2[2], tl, st, u.filt);
-  if (i == 3) return texel(ftex2[3], tl, st, u.filt);
-  if (i == 4) return texel(ftex2[4], tl, st, u.filt);
-  if (i == 5) return texel(ftex2[5], tl, st, u.filt);
-  if (i == 6) return texel(ftex2[6], tl, st, u.filt);
-  return texel(ftex2[7], tl, st, u.filt);
-}
 
+#ifdef GPU_CONSTANTS
+// The modes as constants: K_CC0 .. K_CC3 hold the four selections of cycle-0
+// colour, cycle-0 alpha, cycle-1 colour and cycle-1 alpha, a byte each.
+#define M_CYCLES K_CYCLES
+#define M_FILT K_FILT
+#define M_NTEX K_NTEX
+#define M_ACMP K_ACMP
+#define M_FOG K_FOG
+#define M_BALPHA K_BALPHA
+#define M_LOD (K_LOD != 0)
+#define M_TWO (K_CYCLES == 2)
+#define M_CMP (K_ACMP != 0)
+ivec4 cc_of(int i) {
+  int w = i == 0 ? K_CC0 : i == 1 ? K_CC1 : i == 2 ? K_CC2 : K_CC3;
+  return ivec4(w & 255, (w >> 8) & 255, (w >> 16) & 255, (w >> 24) & 255);
+}
+// A constant code picks its input; the sum below gives the same values.
+vec4 inp(int code) {
+  if (code == 0) return g_comb;
+  if (code == 1) return g_t0;
+  if (code == 2) return g_t1;
+  if (code == 3) return u.prim;
+  if (code == 4) return g_shade;
+  if (code == 5) return u.env;
+  if (code == 6) return vec4(1.0);
+  if (code == 8) return vec4(0.5);
+  if (code == 11) return vec4(g_comb.a);
+  if (code == 12) return vec4(g_t0.a);
+  if (code == 13) return vec4(g_t1.a);
+  if (code == 14) return vec4(u.prim.a);
+  if (code == 15) return vec4(g_shade.a);
+  if (code == 16) return vec4(u.env.a);
+  if (code == 17) return vec4(g_lodf);
+  if (code == 18) return vec4(u.plod);
+  return vec4(0.0);
+}
+#else
+#define M_CYCLES u.cycle
+#define M_FILT u.filt
+#define M_NTEX u.ntex
+#define M_ACMP u.alpha_cmp
+#define M_FOG u.fog_blend
+#define M_BALPHA u.balpha
+#define M_LOD true
+#define M_TWO true
+#define M_CMP true
+ivec4 cc_of(int i) { return u.cc[i]; }
 vec4 inp(int code) {
   // Selected by weights, not branches: a software rasteriser would run
   // every case of a switch.
@@ -143,6 +181,20 @@ vec4 inp(int code) {
          vec4(g_t0.a) * float(code == 12) + vec4(g_t1.a) * float(code == 13) +
          vec4(u.prim.a) * float(code == 14) + vec4(g_shade.a) * float(code == 15) +
          vec4(u.env.a) * float(code == 16) + vec4(g_lodf) * float(code == 17) + vec4(u.plod) * float(code == 18);
+}
+#endif
+
+// Level i of the LOD textures (sampler arrays take constant indices only).
+vec4 lod_texel(int i, vec2 st) {
+  Tile tl = u.tile[2 + i];
+  if (i == 0) return texel(ftex2[0], tl, st, M_FILT);
+  if (i == 1) return texel(ftex2[1], tl, st, M_FILT);
+  if (i == 2) return texel(ftex2[2], tl, st, M_FILT);
+  if (i == 3) return texel(ftex2[3], tl, st, M_FILT);
+  if (i == 4) return texel(ftex2[4], tl, st, M_FILT);
+  if (i == 5) return texel(ftex2[5], tl, st, M_FILT);
+  if (i == 6) return texel(ftex2[6], tl, st, M_FILT);
+  return texel(ftex2[7], tl, st, M_FILT);
 }
 
 // The draw stage. lod_on, two and cmp say whether the draw may use LOD
@@ -169,26 +221,26 @@ void shade(const bool lod_on, const bool two, const bool cmp) {
     g_t0 = lod_texel(a, v_st);
     g_t1 = lod_texel(b, v_st);
   } else {
-    if ((u.ntex & 1) != 0) g_t0 = texel(ftex0, u.tile[0], v_st, u.filt);
-    if ((u.ntex & 2) != 0) g_t1 = texel(ftex1, u.tile[1], v_st, u.filt);
+    if ((M_NTEX & 1) != 0) g_t0 = texel(ftex0, u.tile[0], v_st, M_FILT);
+    if ((M_NTEX & 2) != 0) g_t1 = texel(ftex1, u.tile[1], v_st, M_FILT);
   }
-  for (int c = 0; c < u.cycle && c < (two ? 2 : 1); c++) {
-    ivec4 sc = u.cc[2 * c], sa = u.cc[2 * c + 1];
+  for (int c = 0; c < M_CYCLES && c < (two ? 2 : 1); c++) {
+    ivec4 sc = cc_of(2 * c), sa = cc_of(2 * c + 1);
     vec3 col = (inp(sc.x).rgb - inp(sc.y).rgb) * inp(sc.z).rgb + inp(sc.w).rgb;
     float al = (inp(sa.x).a - inp(sa.y).a) * inp(sa.z).a + inp(sa.w).a;
     g_comb = clamp(vec4(col, al), 0.0, 1.0);
   }
   float a = g_comb.a;
   if (cmp) {
-    if (u.alpha_cmp == 1 && a < u.blendc.a) discard;
-    if (u.alpha_cmp == 2 && a < noise8(ivec2(floor(gl_FragCoord.xy / u.scale)), u.seed)) discard;
-    if (u.alpha_cmp == 3 && a < 0.5) discard;
-    if (u.alpha_cmp == 4 && a < 1.0 / 255.0) discard;
+    if (M_ACMP == 1 && a < u.blendc.a) discard;
+    if (M_ACMP == 2 && a < noise8(ivec2(floor(gl_FragCoord.xy / u.scale)), u.seed)) discard;
+    if (M_ACMP == 3 && a < 0.5) discard;
+    if (M_ACMP == 4 && a < 1.0 / 255.0) discard;
   }
   vec4 outc = g_comb;
-  if (u.fog_blend == 1) outc.rgb = outc.rgb + (u.fog.rgb - outc.rgb) * g_shade.a;
-  if (u.balpha == 1) outc.a = u.fog.a;
-  else if (u.balpha == 2) outc.a = g_shade.a;
+  if (M_FOG == 1) outc.rgb = outc.rgb + (u.fog.rgb - outc.rgb) * g_shade.a;
+  if (M_BALPHA == 1) outc.a = u.fog.a;
+  else if (M_BALPHA == 2) outc.a = g_shade.a;
   o_color = outc;
 }
 #endif
@@ -201,6 +253,7 @@ fragment void fs_v3() { shade(false, true, true); }
 fragment void fs_v4() { shade(true, false, false); }
 fragment void fs_v5() { shade(true, false, true); }
 fragment void fs_v6() { shade(true, true, false); }
+fragment void fs_k() { shade(M_LOD, M_TWO, M_CMP); }
 
 fragment void bfs() {
   vec4 c = texture(ftex0, v_uv);

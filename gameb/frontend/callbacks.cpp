@@ -167,7 +167,7 @@ int32_t rename_start(VxUiCtl* c) {
   b->editing = !b->editing;
   g_5C30 = b->editing;
   if (b->editing) {
-    snprintf(g_aVxA9D078, sizeof g_aVxA9D078, "%s", b->text);
+    vx_text_copy(g_aVxA9D078, sizeof g_aVxA9D078, b->text);
     b->text[0] = 0;
   }
   return 1;

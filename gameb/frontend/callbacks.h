@@ -254,6 +254,7 @@ int32_t VxUiPoll1003EDF0(VxUiCtl* c);
 int32_t VxUiPoll1003EB60(VxUiCtl* c);
 int32_t VxUiHook85_1003EB10(VxUiCtl* c);
 int32_t VxUiHook85_1003EE20(VxUiCtl* c);
+int32_t VxTaSaveListPoll(VxUiCtl* c);
 struct VxTextList;
 int32_t VxUiHook85_1004E810(VxTextList* list, int32_t row);
 int32_t VxOptPickVideoMode(VxTextList* list, int32_t row);

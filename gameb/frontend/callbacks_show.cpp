@@ -414,6 +414,8 @@ int32_t VxUiHook85_1003EB10(VxUiCtl* c) {
   if (c && g_5C30 && g_AB94 >= 0) c->list.vtbl->SlotPoll(&c->list, g_AB94);
   return 1;
 }
+// The time-attack save list polls as the season save list does.
+int32_t VxTaSaveListPoll(VxUiCtl* c) { return VxUiHook85_1003EB10(c); }
 int32_t VxUiHook85_1003EE20(VxUiCtl* c) {
   poll(c, &g_vxCdPick, g_vxMenuTrack >= 0 && g_vxMenuTrack <= 11 ? g_vxMenuTrack : -1);
   return 1;

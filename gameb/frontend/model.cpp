@@ -224,10 +224,10 @@ int32_t VxOptCycleTrackCode(VxUiCtl*) {
   g_Vx0B380C = vx_opt_code(VX_OPT_TRACK_CODE + g_vxRaceSel.track);
   if (g_pVxDPlayCur && g_pVxDPlayCur->iface) {
     const int32_t code = g_Vx0B380C;
-    const char* name = code >= 0 && code < VX_TRACKS ? VxStrGet(g_vxTblABAA8[code]) : nullptr;
+    const char* name = code >= 0 && code < int32_t(VX_TRACKS) ? VxStrGet(g_vxTblABAA8[code]) : nullptr;
     char text[256];
     snprintf(text, sizeof text, "%s", name ? name : "");
-    if (code >= 0 && code < VX_TRACKS && (g_aVxRaceDiff[code].flags & 0x10)) {
+    if (code >= 0 && code < int32_t(VX_TRACKS) && (g_aVxRaceDiff[code].flags & 0x10)) {
       const char* extra = VxStrGet(176);
       strncat(text, extra ? extra : "", sizeof text - strlen(text) - 1);
     }

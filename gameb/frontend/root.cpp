@@ -4,16 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gameb/frontend/build.h"
 #include "gameb/frontend/callbacks.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/nav.h"
 #include "gameb/frontend/openers.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/frontend/surf.h"
+#include "gameb/platform/chkfile.h"
 #include "gameb/platform/pod.h"
 #include "gameb/platform/runtime.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
+#include "gameb/race/race.h"
+#include "gameb/render/render.h"
+#include "gameb/scene/bmp.h"
 #include "gameb/scene/sprfont.h"
 
 VX_NS_BEGIN
@@ -23,6 +28,7 @@ char g_strA[32];
 uint8_t g_rec[VX_SPRITE_RECS * 12];
 uint8_t g_zero[400];
 int32_t g_vxStatusIndex = -1;
+int32_t g_vxLoadingShown;
 
 const char* const g_aVxImageNames[145] = {
     "work1a",    "cursor",    "type_gry",  "type_wit",    "type_mid",  "bignums",   "champ",     "mp",
@@ -100,79 +106,74 @@ int32_t VxUiBootPreLoopGate(void) {
   return 1;
 }
 
+// ---- The loading screen ----------------------------------------------------------
+
+void VxLoadingScreenInit(void) {
+  if (!DAT_10ac5d84) {
+    DAT_10ac5d84 = VxSurfNew(VX_MENU_ART_W, VX_MENU_ART_H);
+    if (!DAT_10ac5d84) {
+      fprintf(stderr, "vx: no memory for the menu surface\n");
+      VxFatalExit(1);
+    }
+  }
+  if (!g_vxLoadingShown) {
+    g_vxLoadingShown = 1;
+    VxImgShowFullScreen("loading.img", 0);
+  }
+  // Every named image not loaded yet, colour-keyed on pure green.
+  for (int32_t i = 0; i < VX_UI_IMAGES; ++i) {
+    VxImgEntry& e = g_img[i];
+    if (e.surf || !e.name) continue;
+    e.surf = VxBmpLoadSurface(e.name);
+    if (!e.surf) {
+      fprintf(stderr, "vx: menu image %d (%s) is missing or damaged\n", i, e.name);
+      VxFatalExit(1);
+    }
+    ++g_vxUiImgCount;
+  }
+}
+
 // ---- Builders ------------------------------------------------------------------
 
 namespace {
-// A control of the page: placed, counted (focus when it takes hits).
-VxUiCtl* place(VxUiPage* page, VxPhase* s, uint32_t flags, int32_t step, int32_t code, float x, float y) {
-  VxUiCtl* c = vx_ctl_new();
-  c->vtbl->Init(c, s, flags, 2, 5, step, code, x, y);
-  vx_page_add(page, c);
-  return c;
-}
-
-// A text control with its backdrop.
-VxUiCtl* text(VxUiPage* page, VxPhase* s, uint32_t flags, const char* t, int32_t style, int32_t rect, float x,
-              float y) {
-  VxUiCtl* c = vx_ctl_new();
-  c->vtbl->Init(c, s, flags, 2, 5, 1, -1, x, y);
-  c->sprite = 3;
-  c->vtbl->ItemInit(c, t, 1, style, &g_aVxTextRect[rect]);
-  vx_page_add(page, c);
-  return c;
-}
-
 // A menu row with its idle callback and, when it has one, its picture.
-VxUiCtl* row(VxUiPage* page, VxPhase* s, int32_t id, float y, VxCtlFn act, VxCtlFn idle, int32_t picture) {
-  VxUiCtl* c = text(page, s, 0x102001, VxStrGet(id), 1, 1, 195.0f, y);
-  c->action = act;
-  c->idle = idle;
+VxUiCtl* row(VxUiPage* page, int32_t id, float y, VxCtlFn act, VxCtlFn idle, int32_t picture) {
+  VxUiCtl* c = vx_build_row(page, id, y, act, idle);
   if (picture >= 0) {
     c->children[0] = int16_t(page->count);
     c->child_count = 1;
-    place(page, s, 0x809, 0, picture, 80.0f, 46.0f);
+    vx_build_ctl(page, 0x809, 0, picture, 80.0f, 46.0f, false);
   }
   return c;
-}
-
-VxUiPage* first_page(VxPhase* s, float ax, float ay) {
-  s->run_page = 0;
-  s->enabled[s->page_count] = 1;
-  VxUiPage* page = vx_page_new(s);
-  page->reserved = 0;
-  page->ax = ax;
-  page->ay = ay;
-  s->pages[s->page_count++] = page;
-  return page;
 }
 }  // namespace
 
 int32_t VxUiRootEnter_100425E0(VxPhase* s) {
-  VxUiPage* p = first_page(s, 195.0f, 125.0f);
+  VxUiPage* p = vx_build_page(s, 195.0f, 125.0f);
   const float ay = p->ay;
-  place(p, s, 0x9, 0, 0, 0.0f, 0.0f);
+  vx_build_background(p);
   VxUiCtl* cursor = vx_ctl_new();
   cursor->vtbl->Init(cursor, s, 0x9, 2, 5, 0, 1, 0.0f, 0.0f);
   p->ctls[VX_CURSOR_CTL] = cursor;
-  text(p, s, 0x100009, VxStrGet(1), 1, 13, 195.0f, 10.0f);
-  row(p, s, 2, 125.0f, VxUiSinglePlayerOpen, VxSub10047360, 6);
-  row(p, s, 3, ay - vx_row_offset(1), Ctl3D140_fn, VxPhaseTick_100474B0, 7);
-  row(p, s, 4, ay - vx_row_offset(2), Ctl3E0E0_fn, VxPhaseTick_100474B0, 8);
-  row(p, s, 5, ay - vx_row_offset(3), Ctl3E4A0_fn, VxSub10047360, 10);
-  row(p, s, 6, ay - vx_row_offset(4), Ctl3E730_fn, VxPhaseTick_100474B0, 9);
-  row(p, s, 7, ay - vx_row_offset(5), VxUiCreditsAction_1003AED0, VxPhaseTick_100475F0, -1);
-  row(p, s, 8, ay - vx_row_offset(6), Ctl3F610_fn, VxPhaseTick_100474B0, -1);
+  vx_build_title(p, 1);
+  row(p, 2, 125.0f, VxUiSinglePlayerOpen, VxSub10047360, 6);
+  row(p, 3, ay - vx_row_offset(1), Ctl3D140_fn, VxPhaseTick_100474B0, 7);
+  row(p, 4, ay - vx_row_offset(2), Ctl3E0E0_fn, VxPhaseTick_100474B0, 8);
+  row(p, 5, ay - vx_row_offset(3), Ctl3E4A0_fn, VxSub10047360, 10);
+  row(p, 6, ay - vx_row_offset(4), Ctl3E730_fn, VxPhaseTick_100474B0, 9);
+  row(p, 7, ay - vx_row_offset(5), VxUiCreditsAction_1003AED0, VxPhaseTick_100475F0, -1);
+  row(p, 8, ay - vx_row_offset(6), Ctl3F610_fn, VxPhaseTick_100474B0, -1);
   g_vxStatusIndex = p->count;
-  text(p, s, 0x100009, g_strA, 1, 18, 195.0f, 29.0f);
+  vx_build_text(p, 0x100009, g_strA, 1, 18, 195.0f, 29.0f, false);
   return 1;
 }
 
 int32_t VxUiQuitEnter_10043050(VxPhase* s) {
-  VxUiPage* p = first_page(s, 195.0f, 130.0f);
-  place(p, s, 0x9, 0, 0, 0.0f, 0.0f);
-  text(p, s, 0x100009, VxStrGet(14), 1, 13, 195.0f, 10.0f);
-  row(p, s, 15, 130.0f, VxOpt3710, VxSub10047360, -1);
-  row(p, s, 12, p->ay - vx_row_offset(6), VxOpt64A0, VxSub10047360, -1);
+  VxUiPage* p = vx_build_page(s, 195.0f, 130.0f);
+  vx_build_background(p);
+  vx_build_title(p, 14);
+  row(p, 15, 130.0f, VxOpt3710, VxSub10047360, -1);
+  row(p, 12, p->ay - vx_row_offset(6), VxOpt64A0, VxSub10047360, -1);
   return 1;
 }
 

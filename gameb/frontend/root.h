@@ -32,6 +32,10 @@ extern int32_t g_vxStatusIndex;
 // The 145 image names, index 0 first ("images\<name>.bmp").
 extern const char* const g_aVxImageNames[145];
 
+// Set once the loading picture has been shown (VxLoadingScreenInit shows
+// it the first time only).
+extern int32_t g_vxLoadingShown;
+
 // 1 when the root screen exists (not built yet), 0 when it cannot be allocated.
 int32_t VxUiBootPreLoopGate(void);
 // The builders of the main menu (the desktop layout) and the quit confirmation.

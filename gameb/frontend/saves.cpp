@@ -19,6 +19,7 @@
 #include "gameb/platform/shell.h"
 #include "gameb/race/car.h"
 #include "gameb/race/race.h"
+#include "gameb/race/replay.h"
 #include "gameb/scene/snap.h"
 
 VX_NS_BEGIN
@@ -396,8 +397,8 @@ int32_t VxSaveBeginTimeAttack(VxTextList*, int32_t slot) {
   if (!vx_ta_slot_file(slot, g_szVxGhostFile, sizeof g_szVxGhostFile) || !exists(g_szVxGhostFile)) return 0;
   VxSaveLoad(1, 0);
   const int8_t track = int8_t(g_aVxRaceBeginRec[0]);
-  if (track < 0) return 0;
-  if (track >= VX_GHOST_TRACKS || g_aVxRaceBeginRec[1] >= VX_GHOST_CARS) {
+  if (track < 0 && !g_vxGhostRefused) return 0;
+  if (g_vxGhostRefused || track >= VX_GHOST_TRACKS || g_aVxRaceBeginRec[1] >= VX_GHOST_CARS) {
     g_aVxRaceBeginRec[0] = 255;
     vx_keep_aside(g_szVxGhostFile, "its track or car is out of range");
     return 0;

@@ -63,12 +63,15 @@ int32_t VxRet0Std3_10054600(int32_t, int32_t, int32_t) { return 0; }
 
 int32_t VxUiTick_10054070(VxTextBox*, int32_t, int32_t) { return 1; }
 
-void vx_text_set(VxTextBox* box, const char* text) {
+void vx_text_copy(char* out, size_t size, const char* text) {
+  if (!size) return;
   if (!text) text = "";
-  size_t n = strnlen(text, VX_TEXT_MAX - 1);
-  memmove(box->text, text, n);
-  box->text[n] = 0;
+  size_t n = strnlen(text, size - 1);
+  memmove(out, text, n);
+  out[n] = 0;
 }
+
+void vx_text_set(VxTextBox* box, const char* text) { vx_text_copy(box->text, sizeof box->text, text); }
 
 int8_t VxTextBoxEntryStep(VxTextBox* box) {
   if (g_5BB4) {

@@ -63,5 +63,7 @@ int32_t VxRet0Std3_10054600(int32_t a, int32_t b, int32_t c);
 int32_t VxUiTick_10054070(VxTextBox* box, int32_t x, int32_t y);
 // Copies text into the box (null is empty), at most VX_TEXT_MAX - 1 bytes.
 void vx_text_set(VxTextBox* box, const char* text);
+// Copies text (null is empty) into a buffer of size bytes, cut to fit.
+void vx_text_copy(char* out, size_t size, const char* text);
 
 VX_NS_END

@@ -85,11 +85,12 @@ int32_t VxGhostPickBlend(int32_t slot, VxCarState* out) {
   return result;
 }
 
-void VxCarPredictRemote(VxCar* car) {
-  if (!car || car->netSlot == g_id || g_vxNetRacePaused) return;
+int32_t VxCarPredictRemote(VxCar* car) {
+  if (!car || car->netSlot == g_id || g_vxNetRacePaused) return 0;
   VxCarState s;
-  if (!VxGhostPickBlend(car->netSlot, &s)) return;
+  if (!VxGhostPickBlend(car->netSlot, &s)) return 0;
   VxCarGhostApply_10059A80(car, &s);
+  return 1;
 }
 
 VX_NS_END

@@ -375,11 +375,12 @@ int32_t VxSeasonApply(void) {
   return 0;
 }
 
-void VxInit220B20(void) {
+int32_t VxInit220B20(void) {
   memset(g_a220B20, 0, sizeof g_a220B20);
   int32_t eight = 8;
   memcpy(g_a220B20, &eight, sizeof eight);
   VxSessionReinitVideo();
+  return 1;
 }
 
 uint32_t VxCountedTotal(const BitStream6D0B0* state) { return state->length + (state->bits ? 1u : 0u); }

@@ -95,7 +95,8 @@ void VxSub1003E3A0(void);
 void* VxRaceSettingsCommit(void* p);
 void VxExt_1005FBC0(int flag);
 int32_t VxSeasonApply(void);
-void VxInit220B20(void);
+// The game step that returns to the menus (video mode and front end anew).
+int32_t VxInit220B20(void);
 
 // The network packet state: its byte count (the length, plus one while a
 // byte is partly used) and its data pointer.

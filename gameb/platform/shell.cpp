@@ -226,6 +226,12 @@ void VxGameStepInvoke(void) {
 }
 
 void VxExt_10038F30(int32_t status) {
+  // The app never quits on a game's request: with its menus handed to game
+  // B, this thread gives them back and parks.
+  if (vx_menus_own()) {
+    vx_race_ended();
+    for (;;) host_sleep_ms(1000);
+  }
   VxPhase* s = g_vxPAA29B8;
   if (s && g_AC300) {
     VxPhaseSetActive(s, 0);

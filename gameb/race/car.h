@@ -57,7 +57,7 @@ struct VxCar {
   int32_t respawnHold;       // +3212: the computer's stuck ticks
   Driver_623E0* driver;      // +3216: owning driver, null in the pool
   int32_t poolCooldown;      // +3224
-  uint8_t r3228[4];
+  int32_t ctlSetting;        // +3228: the control setting kept with the car settings (race-begin byte 6)
   VxForceNode springNode[4]; // +3232: body, first pass
   VxForceNode weightNode;    // +3392: body weight
   VxForceNode damperNode[4]; // +3432: body, second pass
@@ -213,7 +213,7 @@ static_assert(offsetof(VxCar, aiAim) == 328 && offsetof(VxCar, aiOffset) == 340 
               "VxCar control offsets");
 static_assert(offsetof(VxCar, selection) == 3176 && offsetof(VxCar, respawnWords) == 3200 &&
                   offsetof(VxCar, respawnHold) == 3212 && offsetof(VxCar, driver) == 3216 &&
-                  offsetof(VxCar, poolCooldown) == 3224 && offsetof(VxCar, raceWords) == 4072 &&
+                  offsetof(VxCar, poolCooldown) == 3224 && offsetof(VxCar, ctlSetting) == 3228 && offsetof(VxCar, raceWords) == 4072 &&
                   offsetof(VxCar, tail) == 4096 && offsetof(VxCar, startPos) == 4300 &&
                   offsetof(VxCar, tickFlag) == 4328 && offsetof(VxCar, prevPos) == 4332 &&
                   offsetof(VxCar, pathNode) == 4344 && offsetof(VxCar, pathDir) == 4364 &&

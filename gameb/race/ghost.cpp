@@ -37,6 +37,7 @@ struct Ghost {
   uint8_t begin[16];
   int32_t words[6];
   uint8_t tail[kTail];
+  bool out_of_range = false;  // whole and checked, but its record names no track, car or weather
 };
 
 bool read_ghost(FILE* f, Ghost& g) {
@@ -70,7 +71,11 @@ bool read_ghost(FILE* f, Ghost& g) {
   }
   a = VxAdler32(a, g.begin, sizeof g.begin);
   a = VxAdler32(a, recs, g.record_bytes);
-  if (a != sum || !record_ok(g.begin)) return false;
+  if (a != sum) return false;
+  if (!record_ok(g.begin)) {
+    g.out_of_range = g.begin[0] != 0xFF;  // 0xFF: a file saved without a run
+    return false;
+  }
   // The trailer ends the file, after the records.
   const long records_end = ftell(f);
   if (records_end < 0 || fseek(f, 0, SEEK_END) != 0) return false;
@@ -81,11 +86,14 @@ bool read_ghost(FILE* f, Ghost& g) {
 }
 }  // namespace
 
+int32_t g_vxGhostRefused;
+
 int32_t VxGhostLoad(const char* name, int32_t fail_result) {
   FILE* f = name ? vx_fopen(name, vx_lifted_text(s_VxSaveReadMode, "rb")) : nullptr;
   Ghost g;
   const bool ok = f && read_ghost(f, g);
   if (f) fclose(f);
+  g_vxGhostRefused = !ok && g.out_of_range;
   if (!ok) {
     g_vxTime5C24 = g_vxTime5C20 = 0;
     memset(g_aVxRaceBeginRec, 0xFF, sizeof g_aVxRaceBeginRec);

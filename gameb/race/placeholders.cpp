@@ -13,42 +13,11 @@ int32_t g_aVxEntRecs[64];
 int32_t g_vxRaceBeginDifficulty;
 
 
-static VxSeasonBlock s_pairBlock[2];
-
-int32_t VxPairBufReset(void) {
-  VX_PLACEHOLDER();
-  for (int i = 0; i < 2; ++i) {
-    if (!g_aVxRaceCar[i].season) g_aVxRaceCar[i].season = &s_pairBlock[i];
-    memset(g_aVxRaceCar[i].season, 0, VX_SEASON_APPLIED);
-  }
-  return 1;
-}
-
-int32_t VxCarLapsDone(int32_t) { VX_PLACEHOLDER(); return 0; }
-// Per-car words until the car sound step keeps them in the car record; a
-// car outside the table gets a scratch set.
-static uint8_t s_knocks[17][3];
-static int32_t s_ffWords[17][2];
-static int car_row(const VxCar* car) {
-  const uintptr_t at = uintptr_t(car), base = uintptr_t(g_aVxRaceCar);
-  return at >= base && at < base + sizeof g_aVxRaceCar ? int((at - base) / sizeof(VxCar)) : 16;
-}
-uint8_t* VxCarKnocks(VxCar* car) { VX_PLACEHOLDER(); return s_knocks[car_row(car)]; }
-int32_t* VxCarFfLevel(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][0]; }
-int32_t* VxCarFfPriority(VxCar* car) { VX_PLACEHOLDER(); return &s_ffWords[car_row(car)][1]; }
-void VxBitLatchTake(VxCarCtl*, uint32_t) { VX_PLACEHOLDER(); }
-// Race core routines the car control calls (least bodies until their issue lands).
-void VxCarRespawn_1005C6D0(VxCar*) { VX_PLACEHOLDER(); }
-int32_t VxRaceStep(void) { VX_PLACEHOLDER(); return 1; }
-
-void VxGlRaceStart(void) { VX_PLACEHOLDER(); }
-void VxRaceDriverReset(void) { VX_PLACEHOLDER(); }
-void VxClearFlag_AB504(void) { VX_PLACEHOLDER(); }
-void VxRaceClockReset(void) { VX_PLACEHOLDER(); }
-void VxPalFetch(void) { VX_PLACEHOLDER(); }
-void VxCarTableAdd(int32_t) { VX_PLACEHOLDER(); }
-void VxCarTableRemove(int32_t) { VX_PLACEHOLDER(); }
-
+int32_t g_vxRaceResults, g_vxRaceRestart, g_vxRaceFinishBeacon;
+// The race's HUD frame and the outro's text list: no part builds them yet.
+void VxRaceHudFrame(void) { VX_PLACEHOLDER(); }
+void VxRaceCueLayout(void) { VX_PLACEHOLDER(); }
+void VxRaceCueRewind(void) { VX_PLACEHOLDER(); }
 
 int32_t g_state;
 int32_t g_vxRacePhase;
@@ -59,6 +28,5 @@ int32_t g_vxRacePhase;
 VxVarEntry g_aVxVarsPause[8];
 VxVarEntry g_aVxVarsLastLap[8];
 
-void VxLoadingScreenInit(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END

@@ -180,7 +180,7 @@ void VxBitLatchTake(VxCarCtl* ctl, uint32_t mask);
 void VxReplayRecord(VxCar* car);
 void VxReplayApply(VxCar* car, int32_t slot);
 void VxReplayApplyCar(VxCar* car);
-// Advances the 64-bit tick clock by one 30 Hz tick and returns it.
+// Advances the 64-bit tick clock by one tick of the tick rate and returns it.
 uint64_t VxTickAdd_10078C10(void);
 
 // The input poll's last action word: the latched presses that the pause

@@ -95,15 +95,25 @@ enum { VX_LIGHTS_MODEL = 65536 };
 extern uint8_t g_aVxRaceLightsModel[VX_LIGHTS_MODEL];
 
 int32_t VxRaceStep(void);
+// The season-end game step.
+int32_t VxSetMode5(void);
+// The race's end flags the app's hand-off clears or sets once it took the
+// result: the results screen, the restart request, the finish beacon.
+extern int32_t g_vxRaceResults, g_vxRaceRestart, g_vxRaceFinishBeacon;
 void VxRaceEnterOutro(void);
 // The control function of cars no local player drives in a network race.
 void VxRaceCarCtlOutro(VxCar* car);
+
+// The pause state the tick leaves (stored at its end); the race's
+// track-table flag (bit 4 of the track's race-table flags).
+extern int32_t g_vxRacePauseNew;
+extern int32_t g_vxRaceTrackFlag;
 
 // The pieces of the tick.
 void VxRaceClockRing(void);
 void VxRaceSetup(void);
 void VxRaceLightsStep(void);
-void VxRaceSpecialStep(void);
+void VxRaceCarPre(VxCar* car);
 // Copies the race into snapshot slot 0..4.
 void VxRaceSnapshot(int32_t slot);
 // Draws frames until the next tick is due, with draw standing in for
@@ -111,5 +121,10 @@ void VxRaceSnapshot(int32_t slot);
 void VxRacePacing(int32_t (*draw)(int32_t late));
 void VxRacePause(void);
 void VxRaceEnd(void);
+// The HUD's per-tick frame and the outro's text list (laid out, scrolled up
+// one pixel a tick).
+void VxRaceHudFrame(void);
+void VxRaceCueLayout(void);
+void VxRaceCueRewind(void);
 
 VX_NS_END

@@ -7,9 +7,12 @@
 
 #include "app/lu_tick.h"
 #include "gameb/net/carstate.h"
+#include "gameb/platform/fixup.h"
+#include "gameb/platform/shell.h"
 #include "gameb/race/car.h"
 #include "gameb/race/racestep.h"
 #include "gameb/race/rigidbody.h"
+#include "gameb/scene/scene.h"
 
 VX_NS_BEGIN
 
@@ -164,6 +167,28 @@ void VxReplayRewind(void) {
 }
 
 void VxSet_1006AA90(void) { g_VxReplayOn = 1; }
+
+void VxRaceSaveLastLapInfo(VxCar* car) {
+  if (!car || g_vxRaceCtl[VX_RC_REPLAY] || ghost_modes() || g_VxReplayOn) return;
+  const int32_t players = g_vxRaceNEntrant < 0 ? 0 : g_vxRaceNEntrant > 2 ? 2 : g_vxRaceNEntrant;
+  const int32_t k = car->index;
+  if (k < 0 || k >= players) return;
+  if (g_CBE8 >= 2 && car->lapsDone + 1 != g_CBE8) return;
+  VxSet_1006AA90();
+  // Model slot 15 - k: the players' recorders of car k, then the race variables.
+  if (!g_pVxCarModelTable) return;
+  uint8_t* area = g_pVxCarModelTable + size_t(15 - k) * VX_CAR_SLOT;
+  for (int32_t i = 0; i < players; ++i) {
+    VxCarCtl* ctl = g_aVxRaceCar[i].ctl;
+    if (!ctl) continue;
+    uint8_t* buf = area + size_t(i) * VX_LAP_RECORDER;
+    if (k == 0)
+      ctl->effectA = buf, ctl->counterA = 0, ctl->limitA = VX_LAP_RECORDER;
+    else
+      ctl->effectB = buf, ctl->counterB = 0, ctl->limitB = VX_LAP_RECORDER;
+  }
+  VxWrap_10067940(area);
+}
 int32_t VxReplayIsOn(void) { return g_VxReplayOn; }
 
 VX_NS_END

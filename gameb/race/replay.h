@@ -44,11 +44,17 @@ void lu_replay_slot_hz(int32_t slot, int32_t hz);
 // Slot 1: its first record; its count from a byte size.
 uint8_t* VxReplayGetBuf2(void);
 void VxReplayCountFromBytes(uint32_t n);
-// The last lap of a player car: recording and the players' input recorders
-// start, the race variables are saved into the car's model slot area.
+// The last lap of a player car k (or the only lap) outside the replay view
+// and modes 2 and 4, while recording is off: recording starts, and in model
+// slot 15 - k of the car model table each player's recorder of car k gets
+// VX_LAP_RECORDER bytes and the race variables are saved after them.
+enum : int32_t { VX_LAP_RECORDER = 14400 };
 void VxRaceSaveLastLapInfo(VxCar* car);
 
-// Ghost files: the lifted time of a record of the old layout.
+// Ghost files: the lifted time of a record of the old layout; set by a
+// load that read a whole, checked file whose race-begin record names a
+// track, car or weather outside the tables (a damaged file, not a missing one).
 extern float g_vxGhostRecTime;
+extern int32_t g_vxGhostRefused;
 
 VX_NS_END

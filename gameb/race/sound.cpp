@@ -9,6 +9,7 @@
 #include "gameb/platform/config.h"
 #include "gameb/platform/sound.h"
 #include "gameb/race/car.h"
+#include "gameb/race/input.h"
 #include "gameb/race/wav.h"
 
 VX_NS_BEGIN
@@ -162,6 +163,11 @@ void VxSfxCarBankInit(int32_t car, int32_t file_index) {
 }
 
 void VxSfxRaceStart(void) {
+  VxCtrlCfg& cfg = g_VxCtrlCfg;
+  if (cfg.device == 1 || cfg.device == 2) {
+    VxFfbInit();
+    cfg.active = VxCtrlTableFor(&cfg, cfg.device);
+  }
   for (int32_t i = 0; i < VX_SFX_DESC; ++i) g_aVxSfxDesc[i].row = uint32_t(i);
   VxSndBankClear();
   g_vxSndCars = g_VxCarCount < VX_SND_CARS ? (g_VxCarCount > 0 ? g_VxCarCount : 0) : VX_SND_CARS;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/lu_tick.h"
+#include "app/vx_hooks.h"
 #include "gameb/race/car.h"
 #include "gameb/race/input.h"
 #include "gameb/race/race.h"
@@ -50,12 +51,26 @@ int32_t impact_row(uint8_t level, int32_t low, int32_t mid, int32_t high) {
   return level < 171 ? low : level < 213 ? mid : high;
 }
 
+// The sound state of a car with sound by its index; one scratch state for any other car.
+VxSndCarState& state_of(const VxCar* car) {
+  static VxSndCarState scratch;
+  if (car && car->index >= 0 && car->index < VX_SND_CARS) return g_aVxSndCar[car->index];
+  return scratch;
+}
+
+// The rumble pulse of the surface states 7, 5 and 4, in 10 ms ticks.
+int32_t surface_pulse(int32_t state) { return state == 7 ? 10 : state == 5 ? 15 : state == 4 ? 13 : 0; }
+
 float slide_length(const VxCar* car) {
   // The body's velocity across the car (the matrix's first row is its side axis).
   const float* v = car->body.state.vel;
   return std::fabs(v[0] * car->mat[0] + v[1] * car->mat[1] + v[2] * car->mat[2]);
 }
 }  // namespace
+
+uint8_t* VxCarKnocks(VxCar* car) { return state_of(car).knock; }
+int32_t* VxCarFfLevel(VxCar* car) { return &state_of(car).ff_level; }
+int32_t* VxCarFfPriority(VxCar* car) { return &state_of(car).ff_priority; }
 
 float VxSndDoppler(const float* src_now, const float* src_before, const float* lis_now, const float* lis_before) {
   float d[3] = {src_now[0] - lis_now[0], src_now[1] - lis_now[1], src_now[2] - lis_now[2]};
@@ -172,6 +187,9 @@ void VxSndCarStep(VxCar* car) {
   // Impact events: carried in bit 7 of their bytes, cleared once sounded.
   uint8_t* ev[8] = {&car->carHitByte, &car->body.impactByte, &car->body.landing, &car->effectBytes[0],
                     &car->effectBytes[1], &car->effectBytes[2], &car->effectBytes[3], &car->effectBytes[4]};
+  // The first three are the knocks the car's pad feels before they are sounded.
+  for (int32_t k = 0; k < 3; ++k) st.knock[k] = *ev[k] & 0x80 ? *ev[k] : 0;
+  lu_rumble_knocks(car);
   for (int32_t k = 0; k < 7; ++k) {
     const uint8_t b = *ev[k];
     if (!(b & 0x80)) continue;
@@ -213,7 +231,11 @@ void VxSndCarStep(VxCar* car) {
     const int32_t w = slide_level;
     const bool prev_skid = st.prev >= 4 && st.prev <= 7;
     if (w > st.volume || (w && (st.hold < 40 || (st.hold == 40 && prev_skid)))) {
+      const int32_t before = st.state;
       vx_snd_surface_follow(&st, v, w, 0);
+      const int32_t ticks = surface_pulse(st.state);
+      if (ticks && st.state != before && c < vx_race_humans() && c < 2 && !g_vxRumblePulse[c].active)
+        lu_rumble_start(c, ticks, 0, ticks);
     } else {
       st.ramp = 0;
       if (st.state == 0 || (st.state >= 8 && st.state <= 12)) vx_snd_surface_idle(&st, v, slide_length(car), 0);

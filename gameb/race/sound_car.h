@@ -19,6 +19,10 @@ struct VxSndCarState {
   int32_t horn;    // row 24 sounding for the car
   int32_t listener_set;
   float listener_prev[3];
+  // What the car's pad feels: the knock levels of this step (the car hit,
+  // the body impact, the landing) and the effect level and priority.
+  uint8_t knock[3];
+  int32_t ff_level, ff_priority;
 };
 extern VxSndCarState g_aVxSndCar[VX_SND_CARS];
 

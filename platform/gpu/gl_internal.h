@@ -116,11 +116,13 @@ struct lib_entry {
 };
 struct gpu_library : gpu_object {
   std::vector<lib_entry> entries;
+  std::string source;  // kept for functions specialised by constants
   ~gpu_library() override;
 };
 struct gpu_function : gpu_object {
   gpu_library* lib = nullptr;
   const lib_entry* entry = nullptr;
+  std::unique_ptr<lib_entry> own;  // a specialised entry's own shader
   ~gpu_function() override;
 };
 

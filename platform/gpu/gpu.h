@@ -204,6 +204,18 @@ gpu_command_queue* gpu_device_new_command_queue(gpu_device* dev, uint32_t max_co
 // text in *error.
 gpu_library* gpu_device_new_library(gpu_device* dev, const char* source, std::string* error);
 gpu_function* gpu_library_new_function(gpu_library* lib, const char* name);  // null: no such entry
+// The entry specialised by constant values: its stage is compiled again
+// with each name defined as its value (`#define NAME value` ahead of the
+// source; GPU_CONSTANTS is defined too), so that what the values make dead
+// costs nothing. Names are identifiers not starting with GPU_. Null, with
+// the reason in *error, for no such entry, a bad name or a compile error.
+struct gpu_function_constant {
+  const char* name;
+  int32_t value;
+};
+gpu_function* gpu_library_new_function_with_constants(gpu_library* lib, const char* name,
+                                                      const gpu_function_constant* values, uint32_t count,
+                                                      std::string* error);
 gpu_stage gpu_function_stage(const gpu_function* fn);
 gpu_render_pipeline* gpu_device_new_render_pipeline(gpu_device* dev, const gpu_render_pipeline_desc& desc,
                                                     std::string* error);

@@ -105,7 +105,8 @@ bool find_entries(const std::string& s, std::vector<entry_span>* out, std::strin
 
 // The source one entry point compiles from: the other entry functions
 // blanked out (line numbers kept), and `main` calling the entry.
-std::string stage_source(const std::string& src, const std::vector<entry_span>& entries, const entry_span& me) {
+std::string stage_source(const std::string& src, const std::vector<entry_span>& entries, const entry_span& me,
+                         const std::string& constants = std::string()) {
   const bool vs = me.stage == gpu_stage::vertex;
   std::string body = src;
   for (const entry_span& e : entries)
@@ -116,6 +117,7 @@ std::string stage_source(const std::string& src, const std::vector<entry_span>& 
   out += vs ? "#define GPU_VERTEX 1\n#define GPU_VARYING out\ninvariant gl_Position;\n"
             : "#define GPU_FRAGMENT 1\n#define GPU_VARYING in\n";
   out += "#define GPU_ENTRY_" + me.name + " 1\n";
+  out += constants;
   if (!vs) out += "uniform vec4 gpu_scissor;\n";
   out += "#line 1\n";
   out += body;
@@ -142,6 +144,25 @@ std::string info_log(GLuint obj, bool program) {
 
 std::atomic<uint64_t> s_uid{1};
 
+// Compiles one stage (under the lock); the compiler's text in *err on failure.
+GLuint compile_stage(gpu_stage stage, const std::string& text, const std::string& name, std::string* err) {
+  GLuint sh = glCreateShader(stage == gpu_stage::vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* p = text.c_str();
+  glShaderSource(sh, 1, &p, nullptr);
+  glCompileShader(sh);
+  GLint ok = 0;
+  glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+  if (!ok) *err += name + ": " + info_log(sh, false);
+  return sh;
+}
+
+bool constant_name_ok(const char* n) {
+  if (!n || !*n || (*n >= '0' && *n <= '9') || strncmp(n, "GPU_", 4) == 0) return false;
+  for (const char* c = n; *c; c++)
+    if (!ident(*c)) return false;
+  return true;
+}
+
 }  // namespace
 
 gpu_library::~gpu_library() {
@@ -163,18 +184,10 @@ gpu_library* gpu_device_new_library(gpu_device*, const char* source, std::string
   auto* lib = new gpu_library;
   {
     gl_lock g;
-    for (const entry_span& e : spans) {
-      GLuint sh = glCreateShader(e.stage == gpu_stage::vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-      std::string text = stage_source(src, spans, e);
-      const char* p = text.c_str();
-      glShaderSource(sh, 1, &p, nullptr);
-      glCompileShader(sh);
-      GLint ok = 0;
-      glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-      if (!ok) err += e.name + ": " + info_log(sh, false);
-      lib->entries.push_back({e.name, e.stage, sh, s_uid++});
-    }
+    for (const entry_span& e : spans)
+      lib->entries.push_back({e.name, e.stage, compile_stage(e.stage, stage_source(src, spans, e), e.name, &err), s_uid++});
   }
+  lib->source = std::move(src);
   if (!err.empty()) {
     if (error) *error = err;
     obj_release(lib);
@@ -183,7 +196,13 @@ gpu_library* gpu_device_new_library(gpu_device*, const char* source, std::string
   return lib;
 }
 
-gpu_function::~gpu_function() { obj_release(lib); }
+gpu_function::~gpu_function() {
+  if (own) {
+    GLuint n = own->shader;
+    gl_defer([n] { glDeleteShader(n); });
+  }
+  obj_release(lib);
+}
 
 gpu_function* gpu_library_new_function(gpu_library* lib, const char* name) {
   for (const lib_entry& e : lib->entries)
@@ -195,6 +214,45 @@ gpu_function* gpu_library_new_function(gpu_library* lib, const char* name) {
       return f;
     }
   return nullptr;
+}
+
+gpu_function* gpu_library_new_function_with_constants(gpu_library* lib, const char* name,
+                                                      const gpu_function_constant* values, uint32_t count,
+                                                      std::string* error) {
+  std::string err, defines = "#define GPU_CONSTANTS 1\n";
+  for (uint32_t i = 0; i < count; i++) {
+    if (!constant_name_ok(values[i].name)) {
+      err = std::string("function constant name `") + (values[i].name ? values[i].name : "") + "` refused";
+      break;
+    }
+    defines += std::string("#define ") + values[i].name + " " + std::to_string(values[i].value) + "\n";
+  }
+  std::vector<entry_span> spans;
+  const entry_span* me = nullptr;
+  if (err.empty() && find_entries(lib->source, &spans, &err))
+    for (const entry_span& e : spans)
+      if (e.name == (name ? name : "")) me = &e;
+  if (err.empty() && !me) err = std::string("no entry ") + (name ? name : "");
+  if (!err.empty()) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  GLuint sh;
+  {
+    gl_lock g;
+    sh = compile_stage(me->stage, stage_source(lib->source, spans, *me, defines), me->name, &err);
+    if (!err.empty()) glDeleteShader(sh);
+  }
+  if (!err.empty()) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  auto* f = new gpu_function;
+  obj_retain(lib);
+  f->lib = lib;
+  f->own.reset(new lib_entry{me->name, me->stage, sh, s_uid++});
+  f->entry = f->own.get();
+  return f;
 }
 
 gpu_stage gpu_function_stage(const gpu_function* fn) { return fn->entry->stage; }

@@ -8,6 +8,9 @@
 #include "gameb/platform/shell.h"
 #include "gameb/race/race.h"
 #include "gameb/race/racestep.h"
+#include "gameb/race/sound.h"
+#include "gameb/race/sound_car.h"
+#include "gameb/scene/camera.h"
 #include "gameb/scene/scene.h"
 
 namespace {
@@ -44,6 +47,66 @@ TEST(RumbleRace, KnocksStartPulsesOnlyOnHumanCars) {
     EXPECT_EQ(*VxCarFfLevel(&car), 0) << "the car's words are only read";
   }
   lu_rumble_knocks(nullptr);
+}
+
+// The car sound step: a new car hit is knock 1 on the car's pad; entering a
+// skid state starts the surface pulse only while no pulse runs, and only on
+// pad-driven cars.
+TEST(RumbleRace, TheCarSoundStepStartsKnockAndSurfacePulses) {
+  static VxCamView cam;
+  cam.m[0] = cam.m[5] = cam.m[10] = cam.m[15] = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    memset(&g_aVxRaceCar[k], 0, sizeof(VxCar));
+    g_aVxRaceCar[k].index = k;
+    g_aVxRaceCar[k].camCur = &cam;
+    memset(&g_aVxSndCar[k], 0, sizeof g_aVxSndCar[k]);
+  }
+  g_vxMode0AA8B4 = 2;  // each car listens through its own camera
+  g_VxX06909B4 = 0;
+  g_VxCarCount = 3;
+  g_vxRaceNEntrant = 1;
+  VxSfxRaceStart();
+  memset(g_vxRumblePulse, 0, sizeof g_vxRumblePulse);
+
+  VxCar& car = g_aVxRaceCar[0];
+  car.carHitByte = 0x80 | 100;
+  VxSndCarStep(&car);
+  EXPECT_EQ(g_vxRumblePulse[0].active, 1);
+  EXPECT_EQ(g_vxRumblePulse[0].on, 5) << "knock 1";
+  EXPECT_EQ(g_vxRumblePulse[0].remaining, 30);
+  EXPECT_EQ(car.carHitByte, 0);
+
+  struct Case {
+    const char* what;
+    int car;
+    int32_t surface;
+    bool running;  // a pulse runs on the pad already
+    int16_t ticks;  // the pulse started, 0 none
+  } cases[] = {
+      {"tarmac skid", 0, 0, false, 10}, {"kind 1", 0, 1, false, 15}, {"kind 2", 0, 2, false, 13},
+      {"kind 4 has no pulse", 0, 4, false, 0}, {"a pulse runs", 0, 1, true, 0}, {"car 1 of one player", 1, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memset(g_vxRumblePulse, 0, sizeof g_vxRumblePulse);
+    g_vxRumblePulse[c.car & 1].active = c.running;
+    VxCar& k = g_aVxRaceCar[c.car];
+    memset(&g_aVxSndCar[c.car], 0, sizeof g_aVxSndCar[c.car]);
+    for (auto& w : k.wheel) w.contact = 1;
+    k.groundSurface = c.surface;
+    k.slide[0] = 40;
+    VxSndCarStep(&k);
+    EXPECT_EQ(g_vxRumblePulse[c.car & 1].active, c.ticks || c.running ? 1 : 0);
+    if (c.ticks) {
+      EXPECT_EQ(g_vxRumblePulse[c.car].on, c.ticks);
+      EXPECT_EQ(g_vxRumblePulse[c.car].remaining, c.ticks);
+    }
+    // Held in the same state, the pulse is not started again.
+    g_vxRumblePulse[c.car & 1] = VxRumblePulse{};
+    VxSndCarStep(&k);
+    EXPECT_EQ(g_vxRumblePulse[c.car & 1].active, 0);
+  }
+  g_VxCarCount = 0;
 }
 
 TEST(RumbleRace, FrameStateFromTheRaceGlobals) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,22 @@ std::string cfg_line(const std::string& cfg, const char* start) {
   return at == std::string::npos ? "" : cfg.substr(at, cfg.find('\n', at) - at);
 }
 
+// keys.cfg in a save folder of its own, then the options screen and the
+// Keys and Pad row chosen; what reads the file.
+std::function<std::string()> open_keys(const std::string& folder) {
+  setenv("VX_SAVEDIR", folder.c_str(), 1);
+  host_init(0, nullptr);
+  enter_options();
+  D_80271FD0 = 4;  // the menu's row request: the Keys and Pad row
+  frames(10);
+  tap(ENTER);
+  frames(40);
+  return [cfg = folder + "/keys.cfg"] {
+    const std::vector<u8> b = front_bytes(cfg);
+    return std::string(b.begin(), b.end());
+  };
+}
+
 TEST(HlvKeysScreen, RowsOfTheOptionsListAndTheirMapping) {
   child_run r = front_run_unscripted(keys_image(), [] {
     char name[VX_MENU_NAME];
@@ -116,18 +133,7 @@ TEST(HlvKeysScreen, CapturesBindEscapeKeepsResetRestoresAndBackReturnsToTheRow) 
   temp_folder dir;
   const std::string path = dir.path;
   child_run r = front_run_unscripted(keys_image(), [path] {
-    setenv("VX_SAVEDIR", path.c_str(), 1);
-    host_init(0, nullptr);
-    const std::string cfg = path + "/keys.cfg";
-    const auto text = [&cfg] {
-      const std::vector<u8> b = front_bytes(cfg);
-      return std::string(b.begin(), b.end());
-    };
-    enter_options();
-    D_80271FD0 = 4;  // the menu's row request: the Keys and Pad row
-    frames(10);
-    tap(ENTER);
-    frames(40);
+    const auto text = open_keys(path);
     front_note("opened %s", mode());
     // Row 0 (A): capture, and Enter held from the choice is not taken.
     tap(ENTER);
@@ -159,6 +165,48 @@ TEST(HlvKeysScreen, CapturesBindEscapeKeepsResetRestoresAndBackReturnsToTheRow) 
             "opened keys\ncapturing 0\nbound: capturing -1 [a key 13 0]\n"
             "escape: capturing -1 same file 1 [l key 81 0]\nm: [l key 77 0]\n"
             "reset: [a key 88 13] [l key 81 0]\nback options row 4\n");
+}
+
+// Every action's row binds the key pressed after choosing it, in keys.cfg at
+// at once; once A is rebound its new key chooses. Reset then writes every
+// default back.
+TEST(HlvKeysScreen, EachActionRebindsThroughItsRowAndResetRestoresAll) {
+  temp_folder dir;
+  const std::string path = dir.path;
+  child_run r = front_run_unscripted(keys_image(), [path] {
+    const auto text = open_keys(path);
+    s32 choose = ENTER;
+    std::string wrong;
+    for (s32 row = 0; row < HLV_KEY_ROWS; row++) {
+      const s32 vk = 'A' + row;  // A .. R: none is Escape or the keys that choose
+      D_80271FD0 = row;
+      frames(10);
+      tap(choose);
+      if (hlv_keys_capturing() != row) wrong += " capture " + std::to_string(row);
+      tap(vk);
+      const std::string want = std::string(k_in[row].name) + " key " +
+                               std::to_string(vk) + " 0";
+      if (cfg_line(text(), (std::string(k_in[row].name) + " key").c_str()) != want) wrong += " [" + want + "]";
+      if (hlv_keys_key(row, 0) != vk) wrong += " map " + std::to_string(row);
+      if (row == 0) choose = vk;
+    }
+    front_note("rebound:%s mode %s", wrong.empty() ? " all" : wrong.c_str(), mode());
+    D_80271FD0 = HLV_KEY_ROWS;
+    frames(10);
+    tap(choose);
+    std::string off;
+    for (s32 row = 0; row < HLV_KEY_ROWS; row++) {
+      const std::string want = std::string(k_in[row].name) + " key " + std::to_string(k_in[row].keys[0]) + " " +
+                               std::to_string(k_in[row].keys[1]);
+      if (cfg_line(text(), (std::string(k_in[row].name) + " key").c_str()) != want) off += " " + want;
+    }
+    front_note("reset:%s", off.empty() ? " all defaults" : off.c_str());
+    tap(KEY_Z);  // B is Z again
+    frames(40);
+    front_note("back %s row %d", mode(), D_803163AC);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_EQ(r.out, "rebound: all mode keys\nreset: all defaults\nback options row 4\n");
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "gamea/console/hlv_boot.h"
+#include "gamea/console/hlv_entry.h"
 #include "gamea/console/hlv_os.h"
 #include "gamea/console/hlv_pak.h"
+#include "gamea/console/hlv_touch.h"
 #include "gamea/engine/vx_cardraw.h"
 #include "gamea/engine/vx_fatal.h"
 #include "gamea/frontend/vx_carselect.h"
@@ -248,6 +250,101 @@ TEST(VxPaintShop, ExitLeavesAtOnceWithoutChangesAndAsksAfterThem) {
   }
 }
 
+// ---- the app's pointer (app builds) ----
+
+// The pointer at a 640 x 480 point, buttons held (bit 0 primary).
+void pointer(s32 buttons, s32 x, s32 y) { HLV_ENTRY(pointer)(buttons, (f32(x) + 0.5f) / 640, (f32(y) + 0.5f) / 480); }
+// A pointer press and release at a point, a frame each.
+void tap_at(s32 x, s32 y) {
+  pointer(1, x, y);
+  paint_frames(1);
+  pointer(0, x, y);
+  paint_frames(2);
+}
+void app_pointer() {
+  hlv_app = 1;
+  hlv_touch_shown(0, 640, 480, 1, 1);
+}
+// The screen point inside texel (x, y) of the current decal.
+s32 tx(s32 x) { return D_8028DB94.x + D_8028DB94.w * x / D_8028DB88 + 1; }
+s32 ty(s32 y) { return D_8028DB94.y + D_8028DB94.h - D_8028DB94.h * y / D_8028DB8C - 2; }
+
+TEST(VxPaintShopPointer, AFingerHeldAtEntryPaintsOnlyWhenPressedAgainAndAFlickPaintsAnUnbrokenStroke) {
+  child_run r = front_run(gamea_paint_image(), "", [] {
+    app_pointer();
+    pointer(1, 330, 200);  // down on slot 2's canvas before the screen opens
+    enter();
+    paint_frames(4);
+    front_note("held: slot %d filled %d", D_8028DB68, decal(2, true) == cleared(2, 3));
+    pointer(0, 330, 200);
+    paint_frames(2);
+    tap_at(330, 200);
+    front_note("pressed again: filled %d", decal(2, true) == cleared(2, 3));
+    click_button(VX_TOOL_BRUSH);
+    click_thumb(3);
+    const s32 y = 16, x0 = tx(4), x1 = x0 + 40;
+    pointer(1, x0, ty(y));
+    paint_frames(1);
+    pointer(1, x1, ty(y));  // one frame later, 40 pixels on
+    paint_frames(1);
+    pointer(0, x1, ty(y));
+    paint_frames(2);
+    std::string row;
+    for (s32 x = 0; x < 20; ++x) row += char('0' + VxPaintGet(x, y));
+    s32 last = 4;
+    while (last < D_8028DB88 && D_8028DB94.x + D_8028DB94.w * (last + 1) / D_8028DB88 <= x1) last++;
+    bool unbroken = true;
+    for (s32 x = 4; x <= last; ++x) unbroken = unbroken && VxPaintGet(x, y) == 3;
+    front_note("flick %s over texels 4..%d unbroken %d", row.c_str(), last, unbroken);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "held: slot 2 filled 0\npressed again: filled 1\n")) << r.out;
+  EXPECT_TRUE(has(r.out, " unbroken 1\n")) << r.out;
+}
+
+TEST(VxPaintShopPointer, ATapHighlightsAPopUpChoiceAndASecondTapConfirmsIt) {
+  child_run r = front_run(gamea_paint_image(), "", [] {
+    app_pointer();
+    enter();
+    click_button(VX_TOOL_CLEAR);
+    const s32 cx = 176 + 76 * 2 + 32, cy = 232 + 24;  // CLEAR ALL DECALS TO SELECTED COLOR
+    tap_at(cx, cy);
+    front_note("first: choice %d tool %d slot 3 kept %d", D_8028CFEC, D_8028DB60, decal(3) == fixture(3));
+    tap_at(cx, cy);
+    s32 n = 0;
+    for (s32 s = 0; s < VX_DECALS; ++s) n += decal(s, true) == cleared(s, 3);
+    front_note("second: cleared %d tool %d", n, D_8028DB60);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "first: choice 2 tool 8 slot 3 kept 1\nsecond: cleared 10 tool 2\n")) << r.out;
+}
+
+TEST(VxPaintShopPointer, DraggingOnTheMixersBarsSetsTheComponentFromThePointer) {
+  child_run r = front_run(gamea_paint_image(), "", [] {
+    app_pointer();
+    enter();
+    click_swatch(3, [] { D_80369B88 = vx_paint_ms() - 100; });  // a second click on the colour: the mixer
+    const VxPaintSwatch& c = D_80369B98[3];
+    pointer(1, 300, 200);  // on the red bar: 2 x (300 - 285)
+    paint_frames(1);
+    front_note("mixer %d bar %d red %d", D_8028DBD4, D_8028DCE0, c.r);
+    pointer(1, 500, 240);  // dragged on past 128 pixels, off the bar's rows: still red
+    paint_frames(1);
+    front_note("dragged red %d", c.r);
+    pointer(0, 500, 240);
+    paint_frames(1);
+    pointer(0, 290, 240);  // moved with nothing held: no change
+    paint_frames(1);
+    const u8 blue = c.b;
+    pointer(1, 290, 240);  // the blue bar
+    paint_frames(1);
+    front_note("released red %d blue %d from %d bar %d", c.r, c.b, blue, D_8028DCE0);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "mixer 1 bar 0 red 30\ndragged red 255\nreleased red 255 blue 10 from ")) << r.out;
+  EXPECT_TRUE(has(r.out, " bar 2\n")) << r.out;
+}
+
 TEST(VxPaintShop, ACarWhoseDecalsDoNotFitGetsNoPaintShopAndNoTransfer) {
   hlv_romdata_image img = gamea_paint_image();
   std::vector<u8> car = gamea_paint_car();
@@ -398,6 +495,32 @@ TEST(VxPaintShopPak, ALoadMergesThroughTheMasksAndACancelledQuestionLetsTheCarSe
   // The car select's load asked nothing.
   const size_t cancelled = r.out.find("cancelled:");
   EXPECT_EQ(r.out.find("LOAD DECALS?", cancelled), std::string::npos) << r.out;
+}
+
+TEST(VxPaintShopPak, ALoadThatFailsPartWayLeavesNothingToUndo) {
+  std::vector<std::vector<u8>> slots;
+  for (s32 s = 0; s < VX_DECALS; ++s) slots.push_back(std::vector<u8>(gamea_paint_texels(s).size(), u8(0x90 + s)));
+  gamea_pak_note note = gamea_decal_note(slots, {});
+  note.data.resize(1280);  // slots 0 and 1 whole, slot 2 cut short
+  child_run r = front_run(gamea_paint_image(), "", [&note, &slots] {
+    front_pak(gamea_pak_file({note}));
+    enter();
+    click_texel(10, 20);  // the fill on slot 2: the undo copy holds slot 2
+    front_note("filled %d undo valid %d", decal(2, true) == cleared(2, 3), D_8028DBDC);
+    click_button(VX_TOOL_LOAD);
+    menu_key("A");
+    paint_frames(60);
+    front_note("after the load: slot 0 loaded %d slot 2 kept %d undo valid %d busy %d", decal(0, true) == slots[0],
+               decal(2, true) == cleared(2, 3), D_8028DBDC, D_8028DCBC);
+    menu_key("A");
+    paint_frames(10);
+    click_button(VX_TOOL_UNDO);
+    front_note("undo: slot 2 kept %d", decal(2, true) == cleared(2, 3));
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  EXPECT_TRUE(has(r.out, "filled 1 undo valid 1\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "slot 2 kept 1 undo valid 0 busy 0\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "undo: slot 2 kept 1\n")) << r.out;
 }
 
 TEST(VxPaintShopPak, ARumblePakGivenUpEndsWithoutAnErrorInThePaintShop) {

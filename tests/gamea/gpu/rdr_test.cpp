@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -610,4 +611,122 @@ TEST_F(Rdr, DrawsOfOneStateMergeBeyondTheInlineVertices) {
   ASSERT_EQ(p.w, 20);
   EXPECT_EQ(rdr_draws - draws0, 2u) << "the background, then both calls as one draw";
   for (s32 x = 0; x < 20; ++x) EXPECT_TRUE(near(p.at(x, 2), column(x))) << x;
+}
+
+// Each draw takes the shader specialised by its modes; on cases that
+// select each part of the general shader (every combiner input in both
+// cycles, one and two textures with point and three-point filtering and
+// wrapping, LOD levels, every alpha compare, fog, the blender's alpha
+// sources, the blend pipelines) it draws the general shader's pixels.
+TEST_F(Rdr, SpecialisedShadersDrawTheGeneralShadersPixels) {
+  std::vector<rgba> texels;
+  for (int i = 0; i < 16; ++i) texels.push_back({f32(i) / 15, f32(15 - i) / 15, f32(i % 4) / 3, f32(i % 3) / 2});
+  const s32 a = texture(4, 4, texels), b = texture(2, 2, {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0, 0, 1, 0}, {1, 1, 1, 1}});
+  auto sel = [](rdr_state& st, int part, std::initializer_list<u8> codes) { memcpy(st.sel + 4 * part, codes.begin(), 4); };
+  auto textured = [&](rdr_state& st) {
+    st.tex0 = tex_slot(a, 4, 4);
+    st.tex0.mask_s = st.tex0.mask_t = 4;
+    st.tex0.clamp_s = 0, st.tex0.mirror_t = 1;
+    st.tex1 = tex_slot(b, 2, 2);
+  };
+  struct spec_case {
+    const char* what;
+    std::function<void(rdr_state&)> set;
+  };
+  const spec_case cases[] = {
+      {"one texture times the shade, point sampled, no compare",
+       [&](rdr_state& st) {
+         sel(st, 0, {CC_TEXEL0, CC_ZERO, CC_SHADE, CC_ZERO}), sel(st, 2, {CC_TEXEL0, CC_ZERO, CC_SHADE, CC_ZERO});
+         textured(st);
+         st.tex1 = {};
+       }},
+      {"two textures, three-point filter, fog blend, alpha from the shade, blend-colour compare",
+       [&](rdr_state& st) {
+         sel(st, 0, {CC_TEXEL0, CC_TEXEL1, CC_SHADE_A, CC_TEXEL1}), sel(st, 2, {CC_TEXEL0_A, CC_TEXEL1_A, CC_ENV_A, CC_PRIM_A});
+         textured(st);
+         st.filter = 1, st.fog_blend = 1, st.blend_alpha = 2, st.blend_mode = RDR_BLEND_ALPHA;
+         st.alpha_mode = RDR_AC_BLENDC;
+       }},
+      {"two cycles with every other input, additive, compare at one half",
+       [&](rdr_state& st) {
+         st.cycles = 2;
+         sel(st, 0, {CC_PRIM, CC_ENV, CC_NOISE, CC_K4}), sel(st, 2, {CC_KEY_CENTER, CC_KEY_SCALE, CC_K5, CC_ONE});
+         sel(st, 1, {CC_COMBINED, CC_SHADE, CC_COMBINED_A, CC_PRIM_LOD}), sel(st, 3, {CC_COMBINED, CC_ZERO, CC_LOD_FRAC, CC_SHADE});
+         textured(st);
+         st.prim_lod = 0.3f, st.blend_alpha = 1, st.blend_mode = RDR_BLEND_ADD, st.alpha_mode = RDR_AC_HALF;
+       }},
+      {"LOD levels, filtered, in two cycles, alpha to coverage",
+       [&](rdr_state& st) {
+         st.cycles = 2;
+         sel(st, 0, {CC_TEXEL1, CC_TEXEL0, CC_LOD_FRAC, CC_TEXEL0}), sel(st, 2, {CC_ZERO, CC_ZERO, CC_ZERO, CC_SHADE});
+         sel(st, 1, {CC_COMBINED, CC_ZERO, CC_SHADE, CC_ZERO}), sel(st, 3, {CC_COMBINED, CC_ZERO, CC_ONE, CC_ZERO});
+         st.lod_n = 3, st.filter = 1;
+         for (s32 i = 0; i < 3; ++i) st.lod[i] = tex_slot(i == 1 ? b : a, 4 >> i, 4 >> i);
+         st.alpha_mode = RDR_AC_COVERAGE, st.aa = st.cvg_x_alpha = 1;
+       }},
+      {"noise compare (the frame count seeds it: drawn twice in one frame)",
+       [&](rdr_state& st) {
+         sel(st, 0, {CC_ZERO, CC_ZERO, CC_ZERO, CC_SHADE}), sel(st, 2, {CC_ZERO, CC_ZERO, CC_ZERO, CC_SHADE});
+         st.alpha_mode = RDR_AC_NOISE;
+       }},
+  };
+  // Triangles across the frame: shade, texel coordinates and depth change
+  // from vertex to vertex, and the LOD grows along x.
+  std::vector<VIn> v;
+  for (s32 i = 0; i < 8; ++i) {
+    const f32 x0 = f32(2 * i), x1 = f32(2 * i + 2);
+    const f32 xy[6][2] = {{x0, 0}, {x1, 0}, {x0, 16}, {x1, 0}, {x1, 16}, {x0, 16}};
+    for (const auto& q : xy)
+      v.push_back(VIn{{q[0], q[1], 0, 1}, {q[0] * (1 + q[0] * 0.25f) - 3, q[1] * 0.7f + 1},
+                      {q[0] / 16, 1 - q[1] / 16, 0.5f, (q[0] + q[1]) / 32}});
+  }
+  auto draw = [&](const rdr_state& st, bool on, u32* specialised) {
+    return frame(16, 16, [&] {
+      rdr_specialise(on);
+      const u32 before = rdr_specialised_draws;
+      rdr_triangles(&st, v.data(), s32(v.size()));
+      rdr_specialise(1);  // flushes the draw
+      *specialised = rdr_specialised_draws - before;
+    });
+  };
+  for (const spec_case& c : cases) {
+    rdr_state st = snap(CC_ZERO, CC_ZERO, CC_ZERO, CC_ZERO, 16, 16);
+    set4(st.prim, {0.8f, 0.4f, 0.2f, 0.6f}), set4(st.env, {0.1f, 0.3f, 0.5f, 0.25f});
+    set4(st.fog, {1, 0, 0.5f, 0.7f}), set4(st.blend, {0, 0, 0, 0.45f});
+    c.set(st);
+    u32 on = 0, off = 0;
+    const picture p = draw(st, true, &on), q = draw(st, false, &off);
+    ASSERT_EQ(p.w, 16);
+    ASSERT_EQ(q.w, 16);
+    EXPECT_EQ(on, 1u) << c.what << ": not drawn by a specialised shader";
+    EXPECT_EQ(off, 0u) << c.what;
+    if (st.alpha_mode != RDR_AC_NOISE) {
+      EXPECT_EQ(p.px, q.px) << c.what;
+      std::set<u32> colours;
+      for (s32 i = 0; i < 16 * 16; ++i) {
+        u32 px;
+        memcpy(&px, p.at(i % 16, i / 16), 4);
+        colours.insert(px);
+      }
+      EXPECT_GT(colours.size(), 16u) << c.what << ": too plain a picture to tell the shaders apart";
+      continue;
+    }
+    // The noise takes the frame count as its seed: the two frames show the
+    // patterns of consecutive seeds.
+    auto matches = [&](const picture& pic, u32 seed) {
+      for (s32 y = 0; y < 16; ++y)
+        for (s32 x = 0; x < 16; ++x) {
+          const f32 alpha = (f32(x) + 0.5f + f32(y) + 0.5f) / 32;  // the shade alpha, nearly
+          const f32 n = noise8_ref(x, y, seed);
+          if (std::abs(alpha - n) > 0.04f && (pic.at(x, y)[3] != 0) != (alpha >= n)) return false;
+        }
+      return true;
+    };
+    u32 seed = 0;
+    while (seed < 100000 && !matches(p, seed)) ++seed;
+    ASSERT_LT(seed, 100000u) << "no seed gives the specialised frame's pattern";
+    EXPECT_TRUE(matches(q, seed + 1));
+  }
+  rdr_texture_free(a);
+  rdr_texture_free(b);
 }

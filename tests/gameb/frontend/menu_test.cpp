@@ -330,9 +330,8 @@ TEST(MenuActivate, ASeasonApplyThatTearsDownReturnsUntouched) {
     memcpy(g_a220B20 + 4, &c.season, sizeof c.season);
     vx_placeholder_reset();
     EXPECT_EQ(VxPhaseActivate(screen().root), c.result) << c.season;
-    // The standings screen opens (its builder is a placeholder).
-    EXPECT_EQ(vx_placeholder_count("VxUiStandingsEnter"), c.result) << c.season;
-    EXPECT_EQ(g_5C8C != nullptr && g_vxPAA29B8 == g_5C8C, c.result == 1) << c.season;
+    // The standings screen opens.
+    EXPECT_EQ(g_5C8C != nullptr && g_vxPAA29B8 == g_5C8C && g_5C8C->page_count == 1, c.result == 1) << c.season;
     EXPECT_EQ(g_vxSeasonRunning, c.result) << c.season;
     EXPECT_EQ(g_2908 != nullptr, c.result == 1) << "the teardown freed the root: " << c.season;
   }

@@ -214,16 +214,19 @@ TEST_F(Saves, ATimeAttackRunFromASlot) {
   g_aVxRaceBeginRec[1] = 4;
   g_aVxRaceBeginRec[7] = 2;
   ASSERT_EQ(vx_ta_slot_file(5, g_szVxGhostFile, sizeof g_szVxGhostFile), 1);
+  g_vxRaceSel.laps = 6;
   ASSERT_EQ(VxGhostSave(), 1);
-  g_aVxRaceCar[0].settings[5] = 6;
-  // The ghost loader fills the race-begin record (here it stays as saved).
+  g_vxRaceSel.laps = 0;
+  // The ghost loader fills the race-begin record and car 0's settings from the file.
   ASSERT_EQ(VxSaveBeginTimeAttack(nullptr, 5), 1);
   EXPECT_EQ(g_vxRaceSel.track, 3);
   EXPECT_EQ(DAT_10ac5d58, 2);
   EXPECT_EQ(g_vxRaceSel.laps, 6);
   EXPECT_EQ(g_vxRaceRules[3], 2);
   EXPECT_EQ(VxSaveBeginTimeAttack(nullptr, 6), 0);  // no file
-  g_aVxRaceBeginRec[0] = 255;  // no track
+  g_aVxRaceBeginRec[0] = 255;  // saved without a run: no ghost, but not damaged
+  ASSERT_EQ(vx_ta_slot_file(5, g_szVxGhostFile, sizeof g_szVxGhostFile), 1);
+  ASSERT_EQ(VxGhostSave(), 1);
   EXPECT_EQ(VxSaveBeginTimeAttack(nullptr, 5), 0);
   EXPECT_TRUE(std::filesystem::exists(save / "timeattack5.grf"));
   for (const auto& r : {std::pair<uint8_t, uint8_t>{15, 0}, {0, 32}}) {

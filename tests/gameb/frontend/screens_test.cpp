@@ -134,15 +134,13 @@ TEST_F(Menus, QuitWhileTheAppOwnsTheMenusGoesBackToTheRoot) {
 }
 
 TEST_F(Menus, OpeningTwiceBuildsOnce) {
-  vx_placeholder_reset();
   ASSERT_EQ(CtlE810_fn(nullptr), 1);
   VxPhase* first = g_5CD4;
   g_vxPAA29B8 = g_2908;
   ASSERT_EQ(CtlE810_fn(nullptr), 1);
   EXPECT_EQ(g_5CD4, first);
   EXPECT_EQ(g_vxPAA29B8, first);
-  const std::vector<std::string> calls = placeholder_calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "VxPhaseEnterPlaceholder_1004C4A0"), 1);
+  EXPECT_EQ(first->page_count, 1);
   // A screen with a companion builds both and shows the first.
   ASSERT_EQ(Ctl3F130_fn(nullptr), 1);
   EXPECT_NE(g_vxPhaseAA2974, nullptr);
@@ -153,17 +151,17 @@ TEST_F(Menus, OptionsFromTheSeasonReturnThereAndOnlyTheRootsStatusChanges) {
   ASSERT_EQ(Ctl3F130_fn(nullptr), 1);
   give_page(g_vxPhaseAA292C, 15, "LABEL");
   root_ctl(14)->vtbl->ItemInit(root_ctl(14), "OLD", 1, 1, &g_aVxTextRect[18]);
-  // The options screen, with the back row its builder would store.
+  // The options screen and the back row its builder stores.
   ASSERT_EQ(Ctl3E730_fn(nullptr), 1);
-  give_page(g_5C70, 1, "BACK");
-  g_vxUipAA29C8 = g_5C70->pages[0]->ctls[0];
+  ASSERT_NE(g_vxUipAA29C8, nullptr);
+  EXPECT_EQ(g_vxUipAA29C8->owner, g_5C70);
   g_vxPAA29B8 = g_vxPhaseAA292C;
   root_ctl(14)->vtbl->ItemInit(root_ctl(14), "OLD", 1, 1, &g_aVxTextRect[18]);
 
   ASSERT_EQ(VxHook_10045780(nullptr), 1);
   EXPECT_EQ(g_vxPAA29B8, g_5C70);
   EXPECT_STREQ(root_ctl(14)->box[0].text, "STATUS");
-  EXPECT_STREQ(g_vxPhaseAA292C->pages[0]->ctls[14]->box[0].text, "LABEL");
+  EXPECT_STREQ(g_vxPhaseAA292C->pages[1]->ctls[14]->box[0].text, "LABEL");
   VxUiCtl* back = g_vxUipAA29C8;
   ASSERT_EQ(back->action, VxOpt6750);
   EXPECT_EQ(back->action(back), 0);

@@ -1,5 +1,7 @@
 #include "tests/gameb/platform/dev_image.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +31,7 @@
 #include "gameb/net/dplay.h"
 #include "gameb/net/packet.h"
 #include "host/host.h"
+#include "tests/fixtures/gameb_bmp.h"
 #include "tests/gameb/platform/pe_fixture.h"
 #include "tests/gameb/platform/run.h"
 
@@ -215,7 +218,7 @@ std::vector<uint8_t> dev_image() {
   std::vector<uint8_t> img(VX_IMG_SIZE, 0);
   put(img, &VxGbiRectG_A7514, int32_t(640));
   put(img, &VxGbiRectG_A7518, int32_t(480));
-  put(img, &g_vxAppContinue, int32_t(0));
+  put(img, &g_vxAppContinue, int32_t(1));
   VxErrorBoxRow rows[9];
   for (int i = 0; i < 9; ++i) rows[i] = {1, i + 1};
   put(img, g_aVxErrorBox, rows);
@@ -282,7 +285,7 @@ std::vector<uint8_t> dev_image() {
   put(img, &DAT_100773a0, 1.0f / 128.0f);
   char car_dir[32] = "cars\\";
   put(img, s_VxCarDir, car_dir);
-  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3"};
+  char names[VX_CAR_MODELS][16] = {"car0", "car1", "car2", "car3", "car4", "car5"};
   put(img, g_aVxCarModelName, names);
   char ext[8] = ".bin";
   put(img, s_VxCarExt, ext);
@@ -294,7 +297,9 @@ std::vector<uint8_t> dev_image() {
   put(img, g_aVxTrackFile, tracks);
   // The reflection name blocks; the race table stays zero (the lift points
   // entry t at blocks 2t and 2t + 1 whatever its pointer words hold).
-  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}}};
+  VxReflNames reflnames[2 * VX_TRACKS] = {{{"refl0a.pal", "refl0a.tex"}}, {{"refl0b.pal", "refl0b.tex"}},
+                                          {{"refl1a.pal", "refl1a.tex"}}, {{"refl1b.pal", "refl1b.tex"}},
+                                          {{"refl2a.pal", "refl2a.tex"}}, {{"refl2b.pal", "refl2b.tex"}}};
   put(img, g_aVxReflNames, reflnames);
   char ss[8] = "%s%s", txl[8] = ".txl";
   put(img, g_szVxFmtSS, ss);
@@ -445,6 +450,21 @@ void write_dev_disc(const std::string& dir) {
   put32(img, 4, 256);
   write_file(dir + "/splash.img", img.data(), img.size());
   write_file(dir + "/loading.img", img.data(), img.size());
+  // The menu art: image 0, the backdrop, 640 x 480; the others 64 x 64, so
+  // that every sprite and glyph cell of the image lies inside its image.
+  mkdir((dir + "/images").c_str(), 0755);
+  for (int32_t n = 0; n < VX_UI_IMAGES; ++n) {
+    const uint32_t c = dev_menu_colour(n);
+    const int32_t side = n == 0 ? 0 : 64;
+    const auto pic = vxbmp::solid(side ? side : 640, side ? side : 480, uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
+    vxbmp::write(dir + "/images/" + VX_NS::g_aVxImageNames[n] + ".bmp", vxbmp::file(pic));
+  }
+}
+
+uint32_t dev_menu_colour(int32_t n) {
+  // Distinct, neither black nor the colour key's pure green.
+  const uint32_t r = 40 + uint32_t(n * 37) % 200, g = 40 + uint32_t(n * 91) % 200, b = 40 + uint32_t(n * 53) % 200;
+  return r << 16 | g << 8 | b;
 }
 
 DevDisc::DevDisc() : dir(make_temp_dir()) {

@@ -26,9 +26,12 @@ std::vector<uint8_t> dev_library(const std::vector<uint8_t>& image);
 void write_dev_library(const std::string& dir);
 
 // Writes the development disc into dir: VXGlide.dll, a string library
-// VXString.dll (string 12 "#Error twelve", 170 "Vexmoor") and an empty
-// archive Vexmoor.pod.
+// VXString.dll (string 12 "#Error twelve", 170 "Vexmoor"), an empty
+// archive Vexmoor.pod, the start-up and loading images and the 145 menu
+// images images/NAME.bmp, 24-bit, each of one colour of its own.
 void write_dev_disc(const std::string& dir);
+// The colour of menu image n (0xRRGGBB).
+uint32_t dev_menu_colour(int32_t n);
 
 // A new development disc that the host takes as its disc folder, with a save
 // folder inside it; removed at the end of its scope.

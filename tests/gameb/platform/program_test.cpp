@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/run.h"
 
@@ -41,19 +42,22 @@ TEST(Vexmoor64, RunsOnTheDevelopmentImageToItsMenus) {
   remove_tree(dir);
 }
 
-TEST(Vexmoor64, TheBenchmarkRaceGoesPastTheMenusToTheRunState) {
+TEST(Vexmoor64, TheBenchmarkRaceRunsTheRaceStepUntilItReportsTheFrameRate) {
   std::string dir = make_temp_dir();
-  write_dev_disc(dir);
+  write_race_disc(dir);
   const char ini[] = "RunBenchmark=1\n";
   write_file(dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
   RunResult r = run_program(VEXMOOR64, {"cPlayers1"},
                             {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir, "VX_VCLOCK=1", "VX_LOG=1", "VX_SCRIPT="},
-                            60000);
-  EXPECT_EQ(r.status, 0) << r.err;
-  // Cold init, set mode and loading ran; the run state then ended the loop.
-  for (const char* step : {"fopen(Vexmoor.pod, rb)", "fopen(loading.img, rb)", "placeholder VxGlRaceStart"})
-    EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err;
-  EXPECT_NE(r.err.find("VarnMain returned 0\n"), std::string::npos) << r.err;
+                            120000);
+  // Cold init, set mode and loading ran (the race start read the option
+  // file and the benchmark's track and cars); the race step then ran frame
+  // after frame until the benchmark's 441st poll printed the rate and left.
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* step : {"fopen(Vexmoor.pod, rb)", "fopen(loading.img, rb)", "fopen(track2.trk, rb)",
+                           "fopen(cars\\car5.bin, rb)", "fps = "})
+    EXPECT_NE(r.err.find(step), std::string::npos) << step << "\n" << r.err.substr(0, 4000);
+  EXPECT_EQ(r.err.find("VarnMain returned"), std::string::npos);
   remove_tree(dir);
 }
 

@@ -16,6 +16,8 @@
 #include "gameb/frontend/frontend.h"
 #include "gameb/frontend/nav.h"
 #include "gameb/frontend/phase.h"
+#include "gameb/frontend/root.h"
+#include "gameb/frontend/surf.h"
 #include "gameb/net/net.h"
 #include "gameb/net/packet.h"
 #include "gameb/net/session.h"
@@ -31,10 +33,13 @@
 #include "gameb/race/cdmusic.h"
 #include "gameb/race/input.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
+#include "gameb/scene/scene.h"
 #include "gameb/race/sound.h"
 #include "gameb/platform/sound.h"
 #include "gameb/race/vx_ctrlcfg.h"
 #include "gameb/render/render.h"
+#include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/run.h"
 #include "tests/gameb/platform/fresh.h"
@@ -86,28 +91,24 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       g_vxAppContinue = 1;
       DAT_1007b074 = c.music;
       DAT_100b51e4[1036 / 4] = c.sfx;
-      static int steps;
-      VxGameStepSet([] { return ++steps; });
       g_VxCtrlCfg.width = 800;
       g_VxCtrlCfg.height = 600;
       vx_placeholder_reset();
       std::vector<int32_t> states;
-      for (int i = 0; i < 6; ++i) {
+      for (int i = 0; i < 4; ++i) {  // up to the run state, which would start the race
         const uint64_t hooks = g_vxRig.calls;
         EXPECT_EQ(VxAppFrame(), 1);
         EXPECT_EQ(g_vxRig.calls, hooks + 1) << "each frame runs the app's hook";
         states.push_back(g_nAppState);
       }
-      EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2, 2, 2}));
-      EXPECT_EQ(steps, 2);
-      EXPECT_EQ(g_vxAppFrames, 2u);
+      EXPECT_EQ(states, (std::vector<int32_t>{4, 3, 1, 2}));
+      EXPECT_TRUE(VxGameStepIs(VxRaceStep)) << "the loading state's race start installed the race step";
+      EXPECT_EQ(g_vxAppFrames, 0u);
       EXPECT_EQ(VxGbiRectG_A7514, 800);  // the race resolution
       int32_t rw = 0, rh = 0;
       vxr_target(&rw, &rh);
       EXPECT_EQ(rw, 800);  // the display opened at it
       EXPECT_EQ(rh, 600);
-      std::vector<std::string> got = calls();
-      EXPECT_TRUE(in_order(got, {"VxGlRaceStart"}));
       EXPECT_EQ(g_vxSfxRows, c.sfx ? 9 : 0) << "the menu bank is loaded again after the free";
       EXPECT_EQ(g_18ED1E8, VxTex3dFreeAll) << "the texture set-up ran";
       EXPECT_NE(g_pVxAA2E80, nullptr) << "the input devices opened";
@@ -117,8 +118,11 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       EXPECT_EQ(g_vxCdStarted, c.music);
       EXPECT_EQ(g_vxCdTrack, c.music ? 2 : 0);
       EXPECT_EQ(VxSndG18290FC, c.sfx);
+      static int steps;
+      VxGameStepSet([] { return ++steps; });
       g_vxAppContinue = 0;
       EXPECT_EQ(VxAppFrame(), 0);
+      EXPECT_EQ(steps, 1) << "the run state ran the game step";
     });
   }
 }
@@ -149,6 +153,7 @@ TEST(Shell, BenchmarkGoesStraightToLoading) {
 
 TEST(Shell, MenusWithoutAScreenRebuildIt) {
   in_fresh_process({}, [] {
+    DevDisc disc;
     lift_dev_image();
     g_AC300 = 1;
     g_nAppState = 4;
@@ -159,7 +164,8 @@ TEST(Shell, MenusWithoutAScreenRebuildIt) {
     EXPECT_EQ(g_nAppState, 4);
     // The gate made a root, which the same frame activated and built.
     EXPECT_EQ(g_vxSfxRows, 9) << "the menu bank";
-    EXPECT_TRUE(in_order(calls(), {"VxLoadingScreenInit"}));
+    EXPECT_EQ(g_vxUiImgCount, VX_UI_IMAGES) << "the menu images loaded behind the loading picture";
+    EXPECT_EQ(g_vxLoadingShown, 1);
     ASSERT_NE(g_2908, nullptr);
     EXPECT_EQ(g_vxPAA29B8, g_2908);
     EXPECT_TRUE(VxPhaseBuilt(g_2908));
@@ -181,11 +187,14 @@ TEST(MainLoop, QuitBeforeAFrameEndsTheLoop) {
 TEST(MainLoop, FramesRunWhileActiveUntilAStateReturnsZero) {
   in_fresh_process({}, [] {
     DevDisc disc;
+    write_race_disc(disc.dir);
+    VxSub10032500();  // the archive object the static initialisers make
     // The benchmark race goes past the menus to loading; the run state
-    // returns 0 on its first frame.
+    // runs the race's first tick and returns 0 (the continue word cleared).
     const char ini[] = "RunBenchmark=1\n";
     write_file(disc.dir + "/VEXMOOR.INI", ini, sizeof ini - 1);
     lift_dev_image();
+    g_vxAppContinue = 0;
     vx_placeholder_reset();
     EXPECT_EQ(VxVarnMain(nullptr, nullptr, "", 1), 0);
     EXPECT_EQ(g_vxRig.calls, 5u);
@@ -226,7 +235,6 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     EXPECT_EQ(g_VxX06909B4, 1);
     EXPECT_EQ(g_vxRaceRules[0], 1);
     EXPECT_EQ(g_aVxSfxSource[0].step, 0u) << "the sources were cleared";
-    EXPECT_EQ(vx_placeholder_count("VxRaceClockReset"), 0);
     lap = 9;
     VxWrap_100679A0();
     EXPECT_EQ(lap, 5) << "the focus loss saved the pause list";
@@ -242,10 +250,13 @@ TEST(WndProc, ActivationLossPausesAndRegainReopensTheDisplay) {
     EXPECT_EQ(g_vxRaceRules[0], 2);
     EXPECT_EQ(s_w, 640);               // the display opened again
     EXPECT_EQ(s_st.depth_mode, 2u);    // with the default state
-    EXPECT_TRUE(in_order(calls(), {"VxRaceClockReset"}));
+    EXPECT_EQ(g_vxRaceClockCount, -1) << "the race clock was reset";
+    EXPECT_EQ(g_vxRaceBeginLimitOn, 1);
     vx_placeholder_reset();
+    g_vxRaceClockCount = 5;
     VxWndProc(nullptr, WM_ACTIVATEAPP, 1, 0);  // restored already: only the race clock
-    EXPECT_EQ(calls(), (std::vector<std::string>{"VxRaceClockReset"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{}));
+    EXPECT_EQ(g_vxRaceClockCount, -1);
   });
 }
 
@@ -416,7 +427,7 @@ TEST(Shell, ShutdownStopsEverythingAndExitsWithItsStatus) {
         g_plat_log = 1;
         VxExt_10038F30(3);
       },
-      3, "placeholder VxRaceDriverReset.*interfaces left");
+      3, "interfaces left");
 }
 
 TEST(Shell, TimeFormat) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lu_tick.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/race/input.h"
@@ -54,6 +55,7 @@ TEST(GameClock, MillisecondsFromTheCounterStartAtZero) {
 }
 
 TEST(FrameClock, FixedStepsAndFreeRunning) {
+  s_tick_hz = 30;  // the desktop program's fixed tick
   g_vxFrameClockHz = 46875000;
   g_vxFlyStepDiv = 1000.0f;
   g_18ABDE0_64 = 0;

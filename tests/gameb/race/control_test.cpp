@@ -23,8 +23,10 @@
 #include "gameb/race/path.h"
 #include "gameb/race/race.h"
 #include "gameb/race/racestep.h"
+#include "gameb/race/replay.h"
 #include "gameb/race/rigidbody.h"
 #include "gameb/race/vx_ctrlcfg.h"
+#include "gameb/net/carstate.h"
 #include "gameb/scene/camera.h"
 #include "gameb/scene/frame.h"
 #include "gameb/scene/scene.h"
@@ -387,3 +389,50 @@ TEST_F(Corridor, LinksAndDistancesThatNeverEndAWalkStillReturn) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a 64 of slot 0's records.
+uint64_t slot0_hash() {
+  uint64_t h = 0xCBF29CE484222325ull;
+  const uint8_t* p = VxReplayGetBuf();
+  for (uint32_t i = 0; i < VxReplayGetSize(); ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace
+
+// A time attack from race-go: the car step records car 0 every tick (UP, then
+// UP and LEFT), the end of the tick counts the record; two runs record alike,
+// and the newest record is where the car was.
+TEST_F(Control, ATimeAttackRecordsAlikeTwice) {
+  uint64_t hash[2] = {};
+  for (uint64_t& h : hash) {
+    start(30, 1, false);
+    keyboard();
+    tick(30);  // settle
+    g_vxRaceRules[3] = 2;
+    VxReplayReset();
+    VxSet_1006AA90();  // what the start input does at race-go in a time attack
+    g_plat_dik[kUp] = 0x80;
+    float before[2] = {};
+    for (int t = 0; t < 120; ++t) {
+      if (t == 60) g_plat_dik[kLeft] = 0x80;
+      before[0] = car().body.state.pos[0], before[1] = car().body.state.pos[1];
+      tick();
+      VxReplayAdvance();
+    }
+    g_plat_dik[kUp] = g_plat_dik[kLeft] = 0;
+    ASSERT_EQ(g_VxReplayCount[0], 120);
+    VxCarState last;
+    VxFixDecodeRecord_10007AA0(&last, reinterpret_cast<const VxReplayRec*>(VxReplayGetBuf()) + 119);
+    // Recorded as the car step began: where the last tick started.
+    EXPECT_NEAR(last.f[4], before[0], 0.01f);
+    EXPECT_NEAR(last.f[5], before[1], 0.01f);
+    EXPECT_GT(car().body.state.pos[0] - before[0], 0.3f) << "the car was driving";
+    h = slot0_hash();
+  }
+  EXPECT_EQ(hash[0], hash[1]);
+  g_vxRaceRules[3] = 1;
+  VxReplayReset();
+}

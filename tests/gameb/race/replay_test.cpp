@@ -11,10 +11,12 @@
 #include "app/lu_tick.h"
 #include "gameb/frontend/frontend.h"
 #include "gameb/net/carstate.h"
+#include "gameb/platform/fixup.h"
 #include "gameb/platform/season.h"
 #include "gameb/race/car.h"
 #include "gameb/race/racestep.h"
 #include "gameb/race/replay.h"
+#include "gameb/scene/scene.h"
 #include "tests/fixtures/gameb_ghost.h"
 #include "tests/gameb/platform/files_fixture.h"
 #include "tests/gameb/race/race_fixture.h"
@@ -218,6 +220,68 @@ TEST_F(Replay, AFullSlotStopsRecordingSilently) {
   g_VxReplayCount[3] = 0;
 }
 
+// The last lap of a player car starts recording once, opens each player's
+// recorder of that car in model slot 15 - car and saves the race variables
+// after the two recorders.
+TEST_F(Replay, TheLastLapStartsRecordingAndOpensTheRecorders) {
+  static std::vector<uint8_t> table(16 * size_t(VX_CAR_SLOT));
+  static VxCarCtl ctl[2];
+  static int32_t race_var;
+  struct Case {
+    const char* what;
+    int32_t mode, view, laps, done, car, players, on_before;
+    bool starts;
+  } cases[] = {
+      {"last of three laps", 1, 0, 3, 2, 0, 1, 0, true},
+      {"second of three laps", 1, 0, 3, 1, 0, 1, 0, false},
+      {"a one-lap race", 1, 0, 1, 0, 0, 1, 0, true},
+      {"car 1 of two players", 1, 0, 3, 2, 1, 2, 0, true},
+      {"car 1 is no player's", 1, 0, 3, 2, 1, 1, 0, false},
+      {"recording already on", 1, 0, 3, 2, 0, 1, 1, false},
+      {"replay view", 1, 1, 3, 2, 0, 1, 0, false},
+      {"time attack", 2, 0, 3, 2, 0, 1, 0, false},
+      {"movie", 4, 0, 3, 2, 0, 1, 0, false},
+  };
+  uint8_t* const saved_table = g_pVxCarModelTable;
+  g_pVxCarModelTable = table.data();
+  g_aVxVarsLastLap[0] = VxVarEntry{&race_var, 4};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_vxRaceRules[3] = c.mode;
+    g_vxRaceCtl[VX_RC_REPLAY] = c.view;
+    g_CBE8 = c.laps;
+    g_vxRaceNEntrant = c.players;
+    g_VxReplayOn = c.on_before;
+    memset(ctl, 0, sizeof ctl);
+    for (int i = 0; i < 2; ++i) g_aVxRaceCar[i].ctl = &ctl[i];
+    VxCar& car = g_aVxRaceCar[c.car];
+    car.lapsDone = c.done;
+    race_var = 0x5EED0000 + c.car;
+    std::fill(table.begin(), table.end(), uint8_t(0));
+    VxRaceSaveLastLapInfo(&car);
+    EXPECT_EQ(g_VxReplayOn, c.starts || c.on_before ? 1 : 0);
+    uint8_t* area = table.data() + size_t(15 - c.car) * VX_CAR_SLOT;
+    int32_t at28800 = 0;
+    memcpy(&at28800, area + 28800, 4);
+    EXPECT_EQ(at28800, c.starts ? race_var : 0);
+    for (int i = 0; i < 2; ++i) {
+      const bool opened = c.starts && i < c.players;
+      uint8_t* const buf = c.car == 0 ? ctl[i].effectA : ctl[i].effectB;
+      EXPECT_EQ(buf, opened ? area + size_t(i) * VX_LAP_RECORDER : nullptr) << "player " << i;
+      EXPECT_EQ(c.car == 0 ? ctl[i].limitA : ctl[i].limitB, opened ? VX_LAP_RECORDER : 0);
+    }
+  }
+  // Without a model table recording still starts.
+  g_pVxCarModelTable = nullptr;
+  g_vxRaceRules[3] = 1, g_vxRaceCtl[VX_RC_REPLAY] = 0, g_CBE8 = 1, g_VxReplayOn = 0, g_vxRaceNEntrant = 1;
+  VxRaceSaveLastLapInfo(&g_aVxRaceCar[0]);
+  EXPECT_EQ(g_VxReplayOn, 1);
+  g_aVxVarsLastLap[0] = VxVarEntry{};
+  g_pVxCarModelTable = saved_table;
+  g_aVxRaceCar[0].ctl = g_aVxRaceCar[1].ctl = nullptr;
+  g_vxRaceNEntrant = 0;
+}
+
 TEST_F(Replay, TenNetworkCarsUseOnlyTheEightSlots) {
   g_vxRaceRules[3] = 6;
   VxSet_1006AA90();
@@ -380,6 +444,9 @@ TEST_F(Ghost, DamagedFilesFailAndChangeNothing) {
       memset(g_aVxRaceBeginRec, 1, 16);
       g_aVxRaceCar[0].settings[0] = -3;
       EXPECT_EQ(load(c.file, fail), (fail & 0xFF) ? 1 : 0);
+      const bool range = strncmp(c.name, "a track", 7) == 0 || strncmp(c.name, "a car", 5) == 0 ||
+                         strncmp(c.name, "weather", 7) == 0;
+      EXPECT_EQ(g_vxGhostRefused, range ? 1 : 0) << "only a whole file out of range is damaged data";
       for (uint8_t b : g_aVxRaceBeginRec) EXPECT_EQ(b, 0xFF);
       EXPECT_EQ(g_vxTime5C24, 0u);
       EXPECT_EQ(g_vxTime5C20, 0u);

@@ -232,6 +232,23 @@ TEST_F(Sound, TheBankLoadsRowsWithTheirBaseRateVoices) {
   EXPECT_EQ(g_vxSfxLastUi, -1);
 }
 
+// A joystick table active at the race start takes its force feedback and
+// is selected again; the keyboard leaves the configuration alone.
+TEST_F(Sound, TheRaceStartReselectsAJoystickTable) {
+  for (int32_t device : {0, 1, 2, 3}) {
+    SCOPED_TRACE(device);
+    g_VxCtrlCfg.device = device;
+    g_VxCtrlCfg.active = nullptr;
+    VxSfxRaceStart();
+    if (device == 1 || device == 2)
+      EXPECT_EQ(g_VxCtrlCfg.active, g_VxCtrlCfg.tables[device]);
+    else
+      EXPECT_EQ(g_VxCtrlCfg.active, nullptr);
+  }
+  g_VxCtrlCfg.device = 0;
+  g_VxCtrlCfg.active = g_VxCtrlCfg.tables[0];
+}
+
 TEST_F(Sound, SourceUpdatePushesStepGainAndTheTunnelRow) {
   wav("e0.wav", {});
   wav("e25.wav", {});

@@ -267,6 +267,7 @@ TEST_F(Frame, ScissorStaysInsideTheFadeInsets) {
 }
 
 TEST_F(Frame, FourTickAdvancesLeaveTheFixedStepClock) {
+  s_tick_hz = 30;  // the desktop program's fixed tick
   g_vxFirstFrame = 1;
   const uint64_t before = g_18ABDE0_64;
   VxFrameBeginRec(g_aVxView);

@@ -49,6 +49,73 @@ fragment void fs() { o = vec4(dFdx(gl_FragCoord.x)); }
   gpu_release(fs);
 }
 
+// Constants select code at compile time; the library's own entry keeps its
+// defaults; bad names, missing entries and code that does not compile are
+// refused with a reason.
+TEST_F(gpu_test, FunctionConstantsSpecialiseAnEntry) {
+  gpu_library* lib = library(R"(
+layout(std140) uniform vbuf0 { vec4 rect; float z; } q;
+#ifdef GPU_FRAGMENT
+layout(location = 0) out vec4 o;
+#endif
+#ifndef SHADE
+#define SHADE 0
+#endif
+vertex void quad_vs() {
+  vec2 p = vec2((gl_VertexID & 1) != 0 ? q.rect.z : q.rect.x, (gl_VertexID & 2) != 0 ? q.rect.w : q.rect.y);
+  gl_Position = vec4(p, q.z, 1.0);
+}
+fragment void fs() {
+#ifdef GPU_CONSTANTS
+  o = vec4(float(SHADE) / 255.0, float(GREEN) / 255.0, 0.0, 1.0);
+#else
+  o = vec4(0.0, 0.0, 1.0, 1.0);
+#endif
+}
+)");
+  ASSERT_NE(lib, nullptr);
+  gpu_texture* t = target(4, 4);
+  auto draw_with = [&](gpu_function* fs) {
+    gpu_render_pipeline_desc d;
+    d.vertex_function = gpu_library_new_function(lib, "quad_vs");
+    d.fragment_function = fs;
+    std::string err;
+    gpu_render_pipeline* p = gpu_device_new_render_pipeline(dev, d, &err);
+    EXPECT_NE(p, nullptr) << err;
+    gpu_release(d.vertex_function);
+    gpu_release(fs);
+    if (!p) return std::vector<int>{};
+    pass(t, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+      gpu_render_set_pipeline(e, p);
+      full(e, {0, 0, 0, 0});
+    });
+    gpu_release(p);
+    return px_at(read(t), 4, 1, 1);
+  };
+  const gpu_function_constant k[2] = {{"SHADE", 200}, {"GREEN", 100}};
+  std::string err;
+  gpu_function* fs = gpu_library_new_function_with_constants(lib, "fs", k, 2, &err);
+  ASSERT_NE(fs, nullptr) << err;
+  EXPECT_EQ(gpu_function_stage(fs), gpu_stage::fragment);
+  EXPECT_EQ(draw_with(fs), (std::vector<int>{0, 100, 200, 255}));
+  const gpu_function_constant k2[2] = {{"SHADE", 7}, {"GREEN", -0}};
+  EXPECT_EQ(draw_with(gpu_library_new_function_with_constants(lib, "fs", k2, 2, &err)), (std::vector<int>{0, 0, 7, 255}));
+  EXPECT_EQ(draw_with(gpu_library_new_function(lib, "fs")), (std::vector<int>{255, 0, 0, 255}));
+
+  const gpu_function_constant bad[] = {{"GPU_VERTEX", 1}, {"A B", 1}, {"1A", 1}, {"", 1}, {nullptr, 1}};
+  for (const gpu_function_constant& b : bad) {
+    err.clear();
+    EXPECT_EQ(gpu_library_new_function_with_constants(lib, "fs", &b, 1, &err), nullptr) << (b.name ? b.name : "null");
+    EXPECT_FALSE(err.empty());
+  }
+  err.clear();
+  EXPECT_EQ(gpu_library_new_function_with_constants(lib, "missing", k, 2, &err), nullptr);
+  EXPECT_NE(err.find("missing"), std::string::npos) << err;
+  err.clear();
+  EXPECT_EQ(gpu_library_new_function_with_constants(lib, "fs", k, 1, &err), nullptr);  // GREEN undefined
+  EXPECT_NE(err.find("GREEN"), std::string::npos) << err;
+}
+
 struct handler_log {
   std::mutex m;
   std::condition_variable cv;

@@ -1,12 +1,11 @@
-// The app layer's save slots for game A's builds until the shared progress
-// is built: every slot is empty, saving and loading fail. Weak, so that the
-// app layer's own definitions take their place.
+// The desktop programs have no save slots: every slot is empty, saving and
+// loading fail. Weak, so that a suite can give its own.
 #include "app/lu_saves.h"
 
 __attribute__((weak)) void lu_saves_scan() {}
-__attribute__((weak)) int lu_saves_info(int, int* year, int* season, int* race, char* text, int size) {
-  if (year) *year = 0;
+__attribute__((weak)) int lu_saves_info(int, int* season, int* round, int* race, char* text, int size) {
   if (season) *season = 0;
+  if (round) *round = 0;
   if (race) *race = 0;
   if (text && size > 0) text[0] = 0;
   return 0;
