@@ -449,7 +449,9 @@ int32_t VxNetOpenAnnounce(void) {
                     ctx ? ctx->player : 1, name, VX_SLOT_LOBBY, VX_PKT_ECHO);
       break;
     }
-    if (!ctx || !ctx->iface) break;
+    // A hello that could not be sent, or a boot, ends the handshake: no
+    // host would answer.
+    if (!ctx || !ctx->iface || sent < 0 || g_vxNetBooted) break;
     const uint32_t t0 = vx_net_local_ms();
     while (g_id < 0 && vx_net_local_ms() - t0 < uint32_t(VX_NET_HELLO_RETRY_MS)) vx_os_sleep(10);
     if (g_id >= 0) break;
