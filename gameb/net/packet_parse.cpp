@@ -295,7 +295,7 @@ int32_t VxNetParseClient(VxDPlayCtx* ctx, const void* data, uint32_t size, uint3
         o.suspension = VxBitStreamReadU8(&r);
         if (o.track < 12) g_Vx0B380C = int32_t(o.track);
         if (o.weather < 5) g_226e80 = int32_t(o.weather);
-        VxNetSend4900(ctx, int32_t(f), g_aVxNetPaint[0], g_aVxNetPaint[1], g_aVxNetPaint[2], g_VxCtrlCfg.player_name,
+        VxNetSend4900(ctx, int32_t(f), g_aVxRaceCar[0].rgb[0], g_aVxRaceCar[0].rgb[1], g_aVxRaceCar[0].rgb[2], g_VxCtrlCfg.player_name,
                       VX_PKT_ECHO);
         VxNetSlotSetF02C(int32_t(f), VX_SLOT_LOBBY);
         break;

@@ -36,7 +36,6 @@ uint32_t g_vxNetStartRecv;
 int32_t g_vxNetRaceOver, g_vxNetLeave, g_vxNetRacePaused;
 uint32_t g_vxPingBestRtt = 0xFFFFFFFFu;
 VxCarState g_vxNetLastFull;
-uint8_t g_aVxNetPaint[3];
 int32_t g_vxNetStartSet;
 uint32_t g_vxNetStartTime;
 int32_t g_vxNetNextPlace;
@@ -441,16 +440,18 @@ int32_t VxNetOpenAnnounce(void) {
   const char* name = g_VxCtrlCfg.player_name;
   int32_t sent = 0;
   for (int32_t tries = 0;; ++tries) {
-    sent = VxNetSend4900(ctx, 255, g_aVxNetPaint[0], g_aVxNetPaint[1], g_aVxNetPaint[2], name, 0);
+    sent = VxNetSend4900(ctx, 255, g_aVxRaceCar[0].rgb[0], g_aVxRaceCar[0].rgb[1], g_aVxRaceCar[0].rgb[2], name, 0);
     if (g_vxRaceNet == 2) {
       g_id = 0;
       VxPalFetch();
-      VxNetSend4900(ctx, 0, g_aVxNetPaint[0], g_aVxNetPaint[1], g_aVxNetPaint[2], name, VX_PKT_ECHO);
-      VxNetSend4AD0(ctx, 0, uint32_t(g_226e7c), g_aVxNetPaint[0], g_aVxNetPaint[1], g_aVxNetPaint[2],
+      VxNetSend4900(ctx, 0, g_aVxRaceCar[0].rgb[0], g_aVxRaceCar[0].rgb[1], g_aVxRaceCar[0].rgb[2], name, VX_PKT_ECHO);
+      VxNetSend4AD0(ctx, 0, uint32_t(g_226e7c), g_aVxRaceCar[0].rgb[0], g_aVxRaceCar[0].rgb[1], g_aVxRaceCar[0].rgb[2],
                     ctx ? ctx->player : 1, name, VX_SLOT_LOBBY, VX_PKT_ECHO);
       break;
     }
-    if (!ctx || !ctx->iface) break;
+    // A hello that could not be sent, or a boot, ends the handshake: no
+    // host would answer.
+    if (!ctx || !ctx->iface || sent < 0 || g_vxNetBooted) break;
     const uint32_t t0 = vx_net_local_ms();
     while (g_id < 0 && vx_net_local_ms() - t0 < uint32_t(VX_NET_HELLO_RETRY_MS)) vx_os_sleep(10);
     if (g_id >= 0) break;

@@ -113,8 +113,6 @@ extern int32_t g_vxNetLeave;     // the race step's leave request (an ack seen w
 extern int32_t g_vxNetRacePaused;  // set by the race step while paused
 extern uint32_t g_vxPingBestRtt;
 extern VxCarState g_vxNetLastFull;
-// The local car's paint colour (VxPalFetch fills it).
-extern uint8_t g_aVxNetPaint[3];
 // Host: a start time is set, the start time (network clock), the next place,
 // the places by slot, the rank pairs, the host thread's state.
 extern int32_t g_vxNetStartSet;

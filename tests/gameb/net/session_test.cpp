@@ -236,6 +236,18 @@ TEST(RaceSession, BroadcastsStopAfterTheirTicksOrTheirEcho) {
   });
 }
 
+// A booted member's hellos go nowhere: the handshake ends at once, unassigned.
+TEST(RaceSession, ABootedMemberEndsTheJoinHandshake) {
+  in_fresh_process({}, [] {
+    at_30hz();
+    racenet::session(false);
+    g_VxDPlayCtx.iface = 1;
+    g_vxNetBooted = 1;
+    VxNetOpenAnnounce();
+    EXPECT_EQ(g_id, -1);
+  });
+}
+
 TEST(RaceSession, TwentyHostAndLeaveCyclesInOneRun) {
   in_fresh_process({{"VX_NETPORT", std::to_string(30000 + getpid() % 20000).c_str()}}, [] {
     at_30hz();
