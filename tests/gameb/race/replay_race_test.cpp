@@ -17,8 +17,6 @@
 #include "gameb/platform/season.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
-#include "gameb/platform/input.h"
-#include "gameb/platform/window.h"
 #include "gameb/race/car.h"
 #include "gameb/race/driver.h"
 #include "gameb/race/input.h"
@@ -39,13 +37,11 @@ using namespace VX_NS;
 
 namespace {
 
-enum : int32_t { kUp = 0xC8, kLeft = 0xCB, kRight = 0xCD, kDown = 0xD0 };
 constexpr char kGhostPath[] = "C:\\VEXMOOR\\Save\\Ghost.dat";
 constexpr int kTrack = 2, kCar = 3;
 
 // The race disc in a folder of the caller's (shared by the runs of one
-// test), the game's files open, car 0 on the keyboard's defaults (no key
-// is pressed: the input poll runs as in the program).
+// test) with the game's files open; the ghost writer's file name set.
 void disc_setup(const std::string& dir, int32_t mode) {
   const std::string save = dir + "/save";
   setenv("VX_CDROOT", dir.c_str(), 1);
@@ -56,15 +52,6 @@ void disc_setup(const std::string& dir, int32_t mode) {
   VxPodSetName(&g_vxModelMgr, "Vexmoor.pod");
   VxPodOpen(&g_vxModelMgr);
   ASSERT_EQ(VxStrResLoad(), 1);
-  memset(g_VxCtrlDefaults, 0, sizeof g_VxCtrlDefaults);
-  g_VxCtrlDefaults[0][0].code = kLeft;
-  g_VxCtrlDefaults[0][1].code = kRight;
-  g_VxCtrlDefaults[0][2].code = kUp;
-  g_VxCtrlDefaults[0][3].code = 0x39;
-  g_VxCtrlDefaults[0][4].code = kDown;
-  VxCtrlCfgInit(&g_VxCtrlCfg);
-  if (!g_pVxDik18ABDD0) FUN_100703d0();
-  memset(g_plat_dik, 0, sizeof g_plat_dik);
   snprintf(g_szVxGhostFile, sizeof g_szVxGhostFile, "%s", kGhostPath);
   g_vxRaceRules[3] = mode;
   g_Vx0B380C = kTrack;
@@ -74,12 +61,9 @@ void disc_setup(const std::string& dir, int32_t mode) {
   memset(g_vxRaceCtl, 0, sizeof g_vxRaceCtl);
 }
 
-// One tick as the run state makes it: the input poll, then the race step.
+// Ticks of the race step (its frame clock step polls the input).
 void tick(int n = 1) {
-  for (int k = 0; k < n; ++k) {
-    VxPadTranslateAll();
-    ASSERT_EQ(VxRaceStep(), 1);
-  }
+  for (int k = 0; k < n; ++k) ASSERT_EQ(VxRaceStep(), 1);
 }
 
 std::vector<uint8_t> read_all(const std::string& path) {
