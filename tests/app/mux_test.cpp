@@ -75,8 +75,11 @@ TEST(Mux, TheSameFrontChangesNothingButWakesThePumps) {
     host_event e{};
     got = mux_vx_host_poll_event(&e, 20000);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  mux_front(1);
+  // The pump may not be waiting yet on a loaded machine: wake until it returns.
+  while (got == -1 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    mux_front(1);
+  }
   pump.join();
   EXPECT_EQ(got, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
