@@ -1,5 +1,5 @@
-// What game A's frame end asks of the app layer: its options and the
-// controller banner.
+// The app's options (lustra.cfg) and control bindings (controls.cfg), shared
+// by the three builds, and the controller banner.
 #pragma once
 
 // The current value of app option 0 to 8 (loaded on first use); 0 above 8.
@@ -25,3 +25,13 @@ void lu_bind_set(unsigned player, unsigned action, int pad, int value);
 void lu_bind_reset(unsigned player);
 // The label of a pad button (pad 1) or key, cut to fit size; returns buffer.
 char* lu_bind_label(int pad, int value, char* buffer, int size);
+
+// Fills the defaults, reads lustra.cfg from the save folder, applies the
+// LU_OPT_<NAME> overrides and applies all nine options to the builds.
+void lu_options_load();
+// The default bindings, then controls.cfg (a file without its version line
+// is rewritten with the defaults).
+void lu_controls_load();
+// Game B's string override (asked first by its string lookup): the exit
+// prompt (id 244) under the player's start binding; null for other ids.
+const char* lu_vx_string(int id);

@@ -24,3 +24,9 @@ int lu_overlay_on();
 int lu_overlay_owner();
 // One step of the open pause menu; non-zero while it stays open.
 int lu_pause_frame();
+// The event router offers every event to the pause menu first; non-zero
+// when the menu took it.
+struct host_event;
+int lu_pause_event(const host_event* ev);
+// The pad buttons the pause menu still holds back from that pad's game.
+uint32_t lu_pause_pad_mask(int pad);

@@ -832,7 +832,7 @@ void vx_race_serve(void) {
   wake();
 }
 
-void vx_race_ended(void) {
+void vx_race_gone(void) {
   Held h;
   s_thread = THREAD_ENDED;
   wake();

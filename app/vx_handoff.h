@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/lu_race.h"
+#include "gamea/race/race_records.h"
 #include "gameb/platform/vx_ns.h"
 
 extern "C" {
@@ -24,7 +24,7 @@ void vx_menus_leave(void);
 // (or could not start): every waiter returns 0, and so does every later
 // request.
 void vx_race_serve(void);
-void vx_race_ended(void);
+void vx_race_gone(void);
 // True while a handed or own race is being driven (not paused, lights not
 // past the finish).
 int32_t vx_race_driving(void);

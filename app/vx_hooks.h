@@ -70,13 +70,22 @@ void lu_menuopts_release(void);
 void lu_menuopts_refresh(void);
 void lu_vx_version_release(void);
 // The app's car-version row under the car row of a page (car selection and
-// the race lobby); the desktop program adds none.
+// the race lobby), the relabel of such rows, and a control that is deleted
+// forgotten by them; the desktop program has none.
 struct VxPhase;
 struct VxUiPage;
+struct VxUiCtl;
 void lu_vx_version_row(VxPhase* screen, VxUiPage* page);
+void lu_vx_version_relabel(void);
+void lu_vx_version_forget(VxUiCtl* ctl);
+// The car row's helpers: the base car of an index, whether the row offers
+// it, and the version the row shows (the desktop program's forms: the
+// index, an allowed car, the index).
+int32_t lu_vx_car_class(int32_t car);
+int32_t lu_vx_car_offered(int32_t car);
+int32_t lu_vx_car_version(int32_t car);
 // The action of the options screen's "LUSTRA OPTIONS" row (the app's build
 // only; the options builder asks lu_phone for the row).
-struct VxUiCtl;
 int32_t lu_menuopts_fn(VxUiCtl* item);
 void lu_pads_menu(void);
 // The keyboard-navigation mode: on with the navigation keys, off when the
@@ -143,4 +152,4 @@ VX_NS_END
 
 // Game B's thread has ended or parked: the hand-off's waiters return (the
 // desktop program has no hand-off).
-extern "C" void vx_race_ended(void);
+extern "C" void vx_race_gone(void);

@@ -9,6 +9,8 @@
 
 // Weak: the app's options layer, where it is linked, answers instead.
 __attribute__((weak)) int lu_option(unsigned) { return 0; }
+// Every text the string library's.
+__attribute__((weak)) const char* lu_vx_string(int) { return nullptr; }
 
 VX_NS_BEGIN
 

@@ -18,4 +18,4 @@ void lu_pads_menu(void) {}
 
 VX_NS_END
 
-extern "C" void vx_race_ended(void) {}
+extern "C" void vx_race_gone(void) {}

@@ -57,6 +57,14 @@ function(hv_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
 
+# hv_build_sources(target build): the target's sources are one game build's
+# (0 game A USA, 1 game B, 2 game A PAL/Japan): their routed host calls reach
+# that build's table (host/host_routed.inc), and the global ones stay out of
+# sight.
+function(hv_build_sources target build)
+  target_compile_definitions(${target} PRIVATE HOST_BUILD_INDEX=${build})
+endfunction()
+
 # Game A is compiled once per data build (USA, PAL/Japan), each inside its own
 # namespace so that both can live in one program. hlv_usa_defs / hlv_jpn_defs
 # carry a build's definitions to whatever includes game A's headers.
@@ -73,6 +81,7 @@ function(hv_gamea_library name)
   foreach(b usa jpn)
     add_library(${name}_${b} STATIC ${A_SOURCES})
     target_link_libraries(${name}_${b} PUBLIC hv_flags ${A_LIBS} PRIVATE hlv_${b}_defs)
+    hv_build_sources(${name}_${b} $<IF:$<STREQUAL:${b},jpn>,2,0>)
     foreach(l IN LISTS A_GAMEA_LIBS)
       target_link_libraries(${name}_${b} PUBLIC ${l}_${b})
     endforeach()

@@ -99,6 +99,8 @@ void host_cond_free(host_cond c);
 
 // ---- threads --------------------------------------------------------------
 host_thread host_thread_start(host_thread_fn fn, void* arg);
+// The same with a stack of the given size in bytes.
+host_thread host_thread_start_stack(host_thread_fn fn, void* arg, uint64_t bytes);
 [[noreturn]] void host_thread_exit(void);
 uint64_t host_thread_self(void);
 int host_thread_interactive(void);
@@ -135,44 +137,44 @@ void host_udp_close(host_udp s);
 int host_spawn_self(const char* const* overrides, const char* log_path);
 void host_kill(int pid, uint32_t grace_ms);
 
-// ---- application and folders ----------------------------------------------
-void host_set_app_name(const char* folder, const char* title);
-void host_init(int argc, char** argv);
-const char* host_cd_dir(void);
-const char* host_game_dir(void);
-const char* host_save_dir(void);
-const char* host_music_dir(void);
-const char* host_resource_dir(void);
-void host_shutdown(void);
-
-// ---- window and layer -----------------------------------------------------
-int host_window_open(uint32_t w, uint32_t h, const char* title);
-void host_window_close(void);
-void host_window_lock_aspect(int on);
-int host_window_visible(void);
+// ---- the app's own calls, never made by a game build ----------------------
 void host_window_fullscreen(int on);
 int host_window_fullscreen_now(void);
-void* host_macos_metal_layer(void);
-void* host_window_handle(void);
-void host_window_pixels(uint32_t* w, uint32_t* h);
-void host_macos_layer_fit(uint32_t* w, uint32_t* h);
-void host_present(const void* pixels, int w, int h);
-void host_message_box(const char* text, const char* title);
-
-// ---- events and pads ------------------------------------------------------
-// ms = -1 waits without limit, 0 does not wait.
-int host_poll_event(host_event* ev, int ms);
-int host_pad_read(host_pad* pad);
-int host_pad_read_n(int n, host_pad* pad);
 int host_pad_name_n(int n, char* buf, int len);
-int host_pad_can_rumble(int n);
-int host_pad_rumble(int n, int on);
-
-// ---- audio output and audio-file streams ----------------------------------
-int host_audio_open(int rate, host_audio_fn fn, void* user);
-void host_audio_close(void);
-host_stream host_stream_open(const char* path, int rate);
-uint32_t host_stream_read(host_stream s, float* out, uint32_t frames);
-void host_stream_close(host_stream s);
 
 }  // extern "C"
+
+// ---- the routed half ------------------------------------------------------
+// Application, folders, window, events (ms = -1 waits without limit, 0 does
+// not wait), pads, audio output and audio-file streams: host_routed.inc. A
+// game build's sources (HOST_BUILD_INDEX set) see only their own build's
+// entries, each behind a forwarder of the plain name in the build's
+// namespace, and never the global ones.
+#include "host/host_routed.h"
+
+#ifndef HOST_BUILD_INDEX
+extern "C" {
+#define HOST_ROUTED(result, name, params, args, usa, b, jpn) result host_##name params;
+#include "host/host_routed.inc"
+#undef HOST_ROUTED
+}
+#else
+extern "C" {
+#define HOST_ROUTED(result, name, params, args, usa, b, jpn) \
+  HOST_ROUTE_WHEN(HOST_BUILD_INDEX, usa, b, jpn, result HOST_ROUTE_ENTRY(HOST_BUILD_INDEX, name) params;)
+#include "host/host_routed.inc"
+#undef HOST_ROUTED
+}
+#if HOST_BUILD_INDEX == 1
+namespace VX_NS {
+#else
+namespace HLV_NS {
+#endif
+#define HOST_ROUTED(result, name, params, args, usa, b, jpn)                                         \
+  HOST_ROUTE_WHEN(HOST_BUILD_INDEX, usa, b, jpn, inline result host_##name params {                 \
+    return HOST_ROUTE_ENTRY(HOST_BUILD_INDEX, name) args;                                          \
+  })
+#include "host/host_routed.inc"
+#undef HOST_ROUTED
+}
+#endif

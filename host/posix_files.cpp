@@ -1,4 +1,5 @@
-// Directory listing, directory creation, renaming and setting damaged files aside.
+// Directory listing, directory creation, renaming, whole-file writes and
+// setting damaged files aside.
 #include "host/host.h"
 
 #include <dirent.h>
@@ -71,8 +72,10 @@ extern "C" int host_set_aside(const char* path, char* out, int size) {
 
 extern "C" int host_save_whole(const char* path, const void* data, uint64_t size, const char* area) {
   if (!area) area = "host";
-  if (!path || (!data && size)) return 0;
-  const size_t n = size_t(size);
+  if (!path || (!data && size)) {
+    fprintf(stderr, "%s: could not save %s (no data)\n", area, path ? path : "(null)");
+    return 0;
+  }
   char tmp[1100];
   if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) {
     fprintf(stderr, "%s: could not save %s (path too long)\n", area, path);
@@ -84,7 +87,7 @@ extern "C" int host_save_whole(const char* path, const void* data, uint64_t size
   const bool opened = f != nullptr;
   bool ok = opened;
   if (opened) {
-    ok = (n == 0 || fwrite(data, 1, n, f) == n) && fflush(f) == 0 && fsync(fileno(f)) == 0;
+    ok = fwrite(data, 1, size_t(size), f) == size_t(size) && fflush(f) == 0 && fsync(fileno(f)) == 0;
     if (!ok) err = errno;
     if (fclose(f) != 0 && ok) {
       ok = false;

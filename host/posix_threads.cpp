@@ -70,14 +70,21 @@ extern "C" void host_cond_free(host_cond c) {
   free(c);
 }
 
-extern "C" host_thread host_thread_start(host_thread_fn fn, void* arg) {
+extern "C" host_thread host_thread_start_stack(host_thread_fn fn, void* arg, uint64_t bytes) {
   if (!fn) return nullptr;
   auto* r = static_cast<host_thread_rec*>(calloc(1, sizeof(host_thread_rec)));
   if (!r) return nullptr;
-  if (pthread_create(&r->id, nullptr, fn, arg) != 0) { free(r); return nullptr; }
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) { free(r); return nullptr; }
+  bool ok = bytes == 0 || pthread_attr_setstacksize(&attr, size_t(bytes)) == 0;
+  ok = ok && pthread_create(&r->id, &attr, fn, arg) == 0;
+  pthread_attr_destroy(&attr);
+  if (!ok) { free(r); return nullptr; }
   pthread_detach(r->id);
   return r;
 }
+
+extern "C" host_thread host_thread_start(host_thread_fn fn, void* arg) { return host_thread_start_stack(fn, arg, 0); }
 
 extern "C" void host_thread_exit(void) { pthread_exit(nullptr); }
 

@@ -1,7 +1,10 @@
 // One menu frame of a 26-control screen with a 100-row list over a keyed
-// 640 x 480 backdrop, through the set-mode state; and the keyed blit alone.
+// 640 x 480 backdrop, through the set-mode state; the keyed blit alone; and
+// in the app's build the widening of the art from 640 to 1040 pixels and
+// the backdrop key taken before every full-screen backdrop blit.
 #include <benchmark/benchmark.h>
 
+#include "app/lu_menu.h"
 #include "gameb/frontend/nav.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/frontend/surf.h"
@@ -61,5 +64,21 @@ void BM_KeyedBlit(benchmark::State& state) {
   VxSurfFree(dst);
 }
 BENCHMARK(BM_KeyedBlit)->Unit(benchmark::kMicrosecond);
+
+void BM_Widen(benchmark::State& state) {
+  VxSurf* src = backdrop();
+  for (auto _ : state) VxSurfFree(widen(src, 1040));
+  state.SetLabel("ms per call, 640 to 1040 x 480");
+  VxSurfFree(src);
+}
+BENCHMARK(BM_Widen)->Unit(benchmark::kMillisecond);
+
+void BM_BackdropKey(benchmark::State& state) {
+  VxSurf* src = backdrop();
+  for (auto _ : state) benchmark::DoNotOptimize(lu_menu_backdrop_key(src));
+  state.SetLabel("us per frame, 640 x 480");
+  VxSurfFree(src);
+}
+BENCHMARK(BM_BackdropKey)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

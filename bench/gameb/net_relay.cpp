@@ -22,9 +22,9 @@ namespace {
 
 // The host's unicast port from its answer to a join, 0 when none came.
 uint16_t join(const RawSock& m, const vxnet::Guid& g, uint16_t disc, uint32_t id) {
-  m.send(vxnet::Dgram(VX_DP_JOIN, g), disc);
+  m.send(vxnet::Dgram(VxDpJoin, g), disc);
   host_addr from{};
-  if (!m.recv_kind(nullptr, VX_DP_ANNOUNCE, 2000, &from)) return 0;
+  if (!m.recv_kind(nullptr, VxDpAnnounce, 2000, &from)) return 0;
   m.send(vxnet::player(g, id, 0, "member", "member"), from.port);
   return from.port;
 }
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     memcpy(payload.data(), &t0, 8);
     a.send(vxnet::data(g, 0x1111, 0, payload), uc);
     Bytes in;
-    if (!b.recv_kind(&in, VX_DP_DATA, 1000)) {
+    if (!b.recv_kind(&in, VxDpData, 1000)) {
       fprintf(stderr, "net_relay: datagram %d was not relayed\n", i);
       return 1;
     }

@@ -145,14 +145,18 @@ void BM_Frame640x480(benchmark::State& state) {
   for (int gy = 0; gy < 10; ++gy)
     for (int gx = 0; gx < 10; ++gx)
       batches.push_back(fan(32.0f + 64 * gx, 24.0f + 48 * gy, 48, 30, 0.02f + 0.01f * gy));
-  double cpu = 0;
-  std::vector<double> frames, fills;
-  for (auto _ : state) {
-    const double p0 = bench_process_cpu_ms(), w0 = bench_wall_ms();
+  auto one_frame = [&] {
     vx_gfx_clear(0x20406000, 255, 0xFFFF);
     for (const auto& b : batches) vx_gfx_polygon(int32_t(b.size()), b.data());
     vx_gfx_present();
     finish();
+  };
+  one_frame();  // makes the shaders and the rasteriser's variants
+  double cpu = 0;
+  std::vector<double> frames, fills;
+  for (auto _ : state) {
+    const double p0 = bench_process_cpu_ms(), w0 = bench_wall_ms();
+    one_frame();
     const double wall = bench_wall_ms() - w0;
     cpu += bench_process_cpu_ms() - p0;
     state.SetIterationTime(wall / 1e3);

@@ -19,6 +19,7 @@
 #include "gamea/engine/vx_view.h"
 #include "gamea/frontend/vx_menu.h"
 #include "gamea/race/vx_collresp.h"
+#include "gamea/race/vx_handoff.h"
 #include "gamea/race/vx_race.h"
 #include "gamea/race/vx_records.h"
 #include "gamea/race/vx_tyre.h"
@@ -156,6 +157,7 @@ void VxMainMenu() {
     else if (D_80272384 == 0) D_80316384 = 0;
     D_80272380 = 0;
     D_80272384 = 1;
+    if (hlv_app) hlv_menus_boot_leave();
   }
   if (hlv_app) lu_menu_no_back = 1;
   const s32 res = VxMenu(hlv_app ? "HALVANE LUSTRA" : "HALVANE", row_count(D_80316380), items, &D_80316384,

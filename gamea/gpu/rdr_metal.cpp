@@ -33,6 +33,8 @@ enum : u32 {
   VARIANTS = 8,       // fragment entries by what a draw uses (LOD, second cycle, alpha compare)
   NUM_TEX = 10,       // fragment textures of a draw: 0, 1, then the 8 LOD levels
   INLINE_VERTS = 102, // vertices sent as inline bytes; more go through a buffer
+  RING = 3,           // frames' vertex buffers in turn
+  RING_BYTES = 2u << 20,
 };
 constexpr u32 MAX_TARGET = 16384;
 
@@ -65,6 +67,12 @@ gpu_render_encoder* s_enc;
 s32 s_gamma;
 
 gpu_buffer* s_readback;
+// Vertices of the frame's larger draws, one buffer a frame in turn (a
+// buffer is rewritten once the rasteriser is done with it); a draw that
+// does not fit takes a buffer of its own.
+gpu_buffer* s_ring[RING];
+u32 s_ring_at;
+size_t s_ring_used;
 std::vector<u8> s_pixels;
 gpu_texture* s_overlay;  // off-screen overlay output
 
@@ -210,6 +218,7 @@ void release_all() {
   for (auto& d : s_ds) drop(d);
   drop(s_linear);
   drop(s_dummy);
+  for (auto& b : s_ring) drop(b);
   drop(s_queue);
   s_dev = nullptr;
 }
@@ -418,17 +427,23 @@ void flush() {
   gpu_render_set_fragment_bytes(s_enc, &b.u, sizeof b.u, 1);
   const size_t bytes = b.v.size() * sizeof(VIn);
   gpu_buffer* buf = nullptr;
+  gpu_buffer* ring = s_ring[s_ring_at];
   if (b.v.size() <= INLINE_VERTS) {
     gpu_render_set_vertex_bytes(s_enc, b.v.data(), bytes, 0);
+  } else if (ring && bytes <= RING_BYTES - s_ring_used) {
+    memcpy(static_cast<u8*>(gpu_buffer_contents(ring)) + s_ring_used, b.v.data(), bytes);
+    gpu_render_set_vertex_buffer(s_enc, ring, s_ring_used, 0);
+    s_ring_used += bytes;
+    buf = ring;
   } else if ((buf = gpu_device_new_buffer(s_dev, bytes, b.v.data()))) {
     gpu_render_set_vertex_buffer(s_enc, buf, 0, 0);
+    gpu_release(buf);  // the command buffer holds it
   }
   if (b.v.size() <= INLINE_VERTS || buf) {
     gpu_render_draw_primitives(s_enc, gpu_primitive::triangle, 0, u32(b.v.size() / 3 * 3));
     ++rdr_draws;
     if (b.specialised) ++rdr_specialised_draws;
   }
-  if (buf) gpu_release(buf);
   b.v.clear();
 }
 
@@ -586,6 +601,9 @@ void rdr_frame_begin(f32 fw, f32 fh) {
   s_sx = f32(s_tw) / fw;
   s_sy = s_scale = f32(s_th) / fh;
   s_cb = gpu_command_queue_command_buffer(s_queue);
+  s_ring_at = (s_ring_at + 1) % RING;
+  s_ring_used = 0;
+  if (!s_ring[s_ring_at]) s_ring[s_ring_at] = gpu_device_new_buffer(s_dev, RING_BYTES, nullptr);
   pass_begin(s_first ? gpu_load_action::load : gpu_load_action::clear);
   s_first = 1;
 }
@@ -616,9 +634,12 @@ void rdr_rect(const rdr_state* st, s32 type, const f32* colour, f32 x0, f32 y0, 
   draw(r, v, 6, true);
 }
 
+// A new pass that clears the depth and goes on from the colour samples;
+// only the frame's last pass resolves them.
 void rdr_clear_depth() {
   if (!s_enc) return;
   flush();
+  gpu_render_set_color_store_action(s_enc, gpu_store_action::store);
   gpu_render_end_encoding(s_enc);
   pass_begin(gpu_load_action::load);
 }

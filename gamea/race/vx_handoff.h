@@ -2,18 +2,8 @@
 // engine the app registered; the race's result comes back in race_result.
 #pragma once
 
-#include "app/lu_race.h"
 #include "gamea/console/hlv.h"
-
-#include <cstdint>
-
-extern "C" {
-hlv_race_engine_fn HLV_ENTRY(race_engine)(hlv_race_engine_fn fn);
-hlv_menus_engine_fn HLV_ENTRY(menus_engine)(hlv_menus_engine_fn fn);
-hlv_other_engine_fn HLV_ENTRY(other_engine)(hlv_other_engine_fn fn);
-void HLV_ENTRY(boot_to_menu)(int32_t flag);
-float HLV_ENTRY(race_speed)(void);
-}
+#include "gamea/race/race_records.h"
 
 HLV_BEGIN
 

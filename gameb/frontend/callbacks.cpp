@@ -141,7 +141,7 @@ void entry_into(VxUiCtl* c, char* target, size_t size, bool run) {
   if (!c) return;
   if (run) Vx85ItemApply(c, 0);
   const char* text = c->box[0].text;
-  if (target && strcasecmp(target, text) != 0) snprintf(target, size, "%s", text);
+  if (target && strcasecmp(target, text) != 0) vx_text_copy(target, size, text);
 }
 
 int32_t enable_when_text(VxUiCtl* c, VxUiCtl* row) {
@@ -167,7 +167,7 @@ int32_t rename_start(VxUiCtl* c) {
   b->editing = !b->editing;
   g_5C30 = b->editing;
   if (b->editing) {
-    vx_text_copy(g_aVxA9D078, sizeof g_aVxA9D078, b->text);
+    vx_text_copy(g_aVxA9D078, sizeof g_aVxA9D078, b->text);  // kept for a cancel
     b->text[0] = 0;
   }
   return 1;

@@ -194,21 +194,24 @@ int32_t VxInputBitHeld(int32_t s) {
 // ---- Rows --------------------------------------------------------------------
 
 int32_t VxOptCycleTrack(VxUiCtl*) {
-  // The desktop program has no app car helpers: the base car is the index,
-  // a car is offered when it is allowed, and the version shown is the index.
+  // The app's car helpers fold a car's two regional versions into one entry
+  // (the desktop program's forms: the index, allowed cars, the index).
   const int32_t d = step();
   if (d) {
-    int32_t c = g_vxRaceSel.car >= 0 && g_vxRaceSel.car < VX_CARS ? g_vxRaceSel.car : 0;
+    int32_t c = lu_vx_car_class(g_vxRaceSel.car >= 0 && g_vxRaceSel.car < VX_CARS ? g_vxRaceSel.car : 0);
     const int32_t start = c;
     do {
       c = (c + d + VX_CARS) % VX_CARS;
-    } while (c != start && !VxOptAvailB(c));
-    g_vxRaceSel.car = c;
+    } while (c != start && !lu_vx_car_offered(c));
+    g_vxRaceSel.car = lu_vx_car_version(c);
   }
   set_car_code();
-  announce_text(183, code_text(VX_OPT_CAR_NAME + car_model(g_vxRaceSel.car)));
+  lu_vx_version_relabel();
+  vx_car_announce(g_vxRaceSel.car);
   return 1;
 }
+
+void vx_car_announce(int32_t car) { announce_text(183, code_text(VX_OPT_CAR_NAME + car_model(car & 31))); }
 
 int32_t VxOptCycleTrackCode(VxUiCtl*) {
   const int32_t d = step();

@@ -95,6 +95,8 @@ int32_t vx_season_name_id(int32_t season);
 
 // Non-zero when the car index or track slot is allowed in the current game mode.
 int32_t VxOptAvailB(int32_t car);
+// Announces the car to the session's players (string 183 with its name).
+void vx_car_announce(int32_t car);
 int32_t VxInputBitHeld(int32_t slot);
 
 // Row actions: step on with navigation action 1, back with action 0; 1.

@@ -362,6 +362,7 @@ VxUiCtl* VxMenuObjCtor_10040B10(VxUiCtl* c) {
 void VxObj40CF0DeleteDtor(VxUiCtl* c, int32_t flag) {
   VxObj54710Dtor(&c->list);
   if (g_vxPopupCtl == c) g_vxPopupCtl = nullptr;
+  lu_vx_version_forget(c);
   if (flag & 1) free(c);
 }
 

@@ -308,8 +308,10 @@ int32_t Save55F40::NextName(VxNameList* list, char* pattern, char* out) {
   const size_t clen = strnlen(candidate, VX_NAME_LEN - 1);
   if (clen > 1)
     if (const char* dot = strrchr(candidate, '.')) snprintf(ext, sizeof ext, "%s", dot);
-  int32_t v = atoi(candidate + (k < clen ? k : clen));
-  v = v + 1;
+  // The number after the prefix, as a 32-bit value (a longer digit run wraps
+  // instead of overflowing).
+  const long long read = strtoll(candidate + (k < clen ? k : clen), nullptr, 10);
+  const int64_t v = int64_t(int32_t(uint32_t(uint64_t(read)))) + 1;
   // Four conversions at offsets 0..3, each overwriting the tail of the last:
   // for v below 256 "000" and v.
   char number[48] = "";

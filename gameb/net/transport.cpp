@@ -418,7 +418,7 @@ uint32_t vx_net_open(void*, const VxDpSessionDesc* desc, uint32_t flags) {
   s_open = 1;
   s_host = 0;
   VxDpWriter w;
-  wr_header(&w, VX_DP_JOIN, s_sess.desc.instance);
+  wr_header(&w, VxDpJoin, s_sess.desc.instance);
   send_to(s_sess.host, w.b, w.n);
   net_log("joined \"%s\"\n", s_sess.name);
   return DP_OK;
@@ -434,10 +434,10 @@ uint32_t vx_net_close(void*) {
       session_send(w.b, w.n, nullptr);
     }
     if (s_host) {
-      wr_header(&w, VX_DP_CLOSED, s_sess.desc.instance);
+      wr_header(&w, VxDpClosed, s_sess.desc.instance);
       send_group(w.b, w.n);
     } else {
-      wr_header(&w, VX_DP_LEAVE, s_sess.desc.instance);
+      wr_header(&w, VxDpLeave, s_sess.desc.instance);
       send_to(s_sess.host, w.b, w.n);
     }
   }

@@ -54,13 +54,13 @@ enum : uint32_t {
 
 // Datagram kinds.
 enum : uint8_t {
-  VX_DP_ANNOUNCE = 1,
-  VX_DP_CLOSED = 2,
-  VX_DP_JOIN = 3,
-  VX_DP_PLAYER = 4,
-  VX_DP_GONE = 5,
-  VX_DP_DATA = 6,
-  VX_DP_LEAVE = 7,
+  VxDpAnnounce = 1,
+  VxDpClosed = 2,
+  VxDpJoin = 3,
+  VxDpPlayer = 4,
+  VxDpPlayerGone = 5,
+  VxDpData = 6,
+  VxDpLeave = 7,
 };
 
 // DirectPlay's session description with 64-bit pointers.

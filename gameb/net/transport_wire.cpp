@@ -168,7 +168,7 @@ void wr_header(VxDpWriter* w, uint8_t kind, const uint8_t* guid) {
 
 void wr_announce(VxDpWriter* w, uint16_t port) {
   const VxDpSessionDesc& d = s_sess.desc;
-  wr_header(w, VX_DP_ANNOUNCE, d.instance);
+  wr_header(w, VxDpAnnounce, d.instance);
   wr_u16(w, port);
   wr_u16(w, 0);
   wr_u32(w, d.flags);
@@ -180,7 +180,7 @@ void wr_announce(VxDpWriter* w, uint16_t port) {
 }
 
 void wr_player(VxDpWriter* w, const VxDpPlayerRec* p) {
-  wr_header(w, VX_DP_PLAYER, s_sess.desc.instance);
+  wr_header(w, VxDpPlayer, s_sess.desc.instance);
   wr_u32(w, p->id);
   wr_u32(w, p->flags);
   wr_string(w, p->short_name);
@@ -188,12 +188,12 @@ void wr_player(VxDpWriter* w, const VxDpPlayerRec* p) {
 }
 
 void wr_gone(VxDpWriter* w, uint32_t id) {
-  wr_header(w, VX_DP_GONE, s_sess.desc.instance);
+  wr_header(w, VxDpPlayerGone, s_sess.desc.instance);
   wr_u32(w, id);
 }
 
 void wr_data(VxDpWriter* w, uint32_t from, uint32_t to, const void* payload, uint32_t size) {
-  wr_header(w, VX_DP_DATA, s_sess.desc.instance);
+  wr_header(w, VxDpData, s_sess.desc.instance);
   wr_u32(w, from);
   wr_u32(w, to);
   wr_u32(w, size);
@@ -255,21 +255,21 @@ void receive(const uint8_t* data, int32_t size, const host_addr& from) {
   VxDpReader r{data, size, int32_t(VX_NET_HEADER), 0};
 
   switch (kind) {
-    case VX_DP_ANNOUNCE:
+    case VxDpAnnounce:
       if (s_host && ours) return;
       take_announce(guid, &r, from);
       return;
-    case VX_DP_CLOSED:
+    case VxDpClosed:
       for (VxDpSessionRec& s : s_known)
         if (s.valid && net_guid_eq(s.desc.instance, guid) && s.host.ip == from.ip) s.valid = 0;
       return;
-    case VX_DP_JOIN:
+    case VxDpJoin:
       if (ours && s_host) take_join(from);
       return;
-    case VX_DP_PLAYER:
+    case VxDpPlayer:
       take_player(guid, &r, ours, from_host || from_member, from);
       return;
-    case VX_DP_GONE: {
+    case VxDpPlayerGone: {
       const uint32_t id = rd_u32(&r);
       const int32_t i = net_find_player(id);
       if (i < 0 || !ours || r.bad || s_pl[i].local) return;
@@ -285,7 +285,7 @@ void receive(const uint8_t* data, int32_t size, const host_addr& from) {
       }
       return;
     }
-    case VX_DP_DATA: {
+    case VxDpData: {
       const uint32_t src = rd_u32(&r), dst = rd_u32(&r), n = rd_u32(&r);
       if (!ours || r.bad || src == 0 || n > 0x7FFFFFFFu || n > uint32_t(size - r.pos)) return;
       if (!from_host) {
@@ -296,7 +296,7 @@ void receive(const uint8_t* data, int32_t size, const host_addr& from) {
       if (s_host) session_send(data, size, &from);
       return;
     }
-    case VX_DP_LEAVE:
+    case VxDpLeave:
       if (!ours || !s_host) return;
       for (VxDpMember& m : s_members)
         if (m.port && m.ip == from.ip && m.port == from.port) m = VxDpMember{};

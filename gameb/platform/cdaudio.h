@@ -26,7 +26,8 @@ void plat_cd_stop(void);
 void plat_cd_pause(int32_t paused);
 void plat_cd_volume(float volume);
 int32_t plat_cd_current(void);
-float vx_music_volume(void);
+// The CD-music volume 0..1 last set (an entry of the build, for the app).
+extern "C" float vx_music_volume(void);
 // Called by every message pump: runs a pending end-of-play routine.
 void plat_cd_poll(void);
 // The mixer's music part: adds the ring's frames into out at the CD volume

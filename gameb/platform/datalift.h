@@ -60,7 +60,8 @@ void* vx_ptr32(uint32_t h);
 void vx_addr32_window(const void* base);
 
 int32_t plat_flag(int32_t index);  // 0 ANY_ASPECT, 1 VIEW_UNLIMITED
-void vx_flag_set(int32_t index, int32_t value);
+// Sets a run-time flag (an entry of the build, for the app).
+extern "C" void vx_flag_set(int32_t index, int32_t value);
 
 // Entries of lifted virtual tables whose release method took the object
 // while the native routine does not: they drop it and forward the rest.

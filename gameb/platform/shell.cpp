@@ -229,7 +229,7 @@ void VxExt_10038F30(int32_t status) {
   // The app never quits on a game's request: with its menus handed to game
   // B, this thread gives them back and parks.
   if (vx_menus_own()) {
-    vx_race_ended();
+    vx_race_gone();
     for (;;) host_sleep_ms(1000);
   }
   VxPhase* s = g_vxPAA29B8;

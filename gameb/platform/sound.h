@@ -69,10 +69,11 @@ void vx_snd_rate(VxSndBuffer* buffer, uint32_t hz);
 int32_t vx_snd_live(void);
 
 // The app layer's controls: music target gain (negative as 0), effects gain
-// (0..1) and the effects-quiet word.
-void vx_music_gain(float gain);
-void vx_effects_gain(float gain);
-void vx_effects_quiet(int32_t quiet);
+// (0..1) and the effects-quiet word. Entries of the build (C names), which
+// the app calls from outside it.
+extern "C" void vx_music_gain(float gain);
+extern "C" void vx_effects_gain(float gain);
+extern "C" void vx_effects_quiet(int32_t quiet);
 
 // Left and right gain of a volume and pan (1/100 dB).
 void vx_snd_gains(int32_t volume, int32_t pan, float* left, float* right);

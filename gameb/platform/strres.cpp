@@ -1,6 +1,7 @@
 // String-table resources of a portable-executable resource file.
 #include "gameb/platform/strres.h"
 
+#include "app/lu_option.h"
 #include "gameb/platform/chkfile.h"
 #include "gameb/platform/dospath.h"
 
@@ -170,6 +171,10 @@ void VxStrResFree(void) {
   memset(s_table, 0, sizeof s_table);
 }
 
-const char* VxStrGet(int id) { return id >= 1 && id <= VX_STR_COUNT ? s_table[id - 1] : nullptr; }
+// The app's override comes first (the desktop program has none).
+const char* VxStrGet(int id) {
+  if (const char* text = lu_vx_string(id)) return text;
+  return id >= 1 && id <= VX_STR_COUNT ? s_table[id - 1] : nullptr;
+}
 
 VX_NS_END

@@ -204,7 +204,7 @@ void function_keys() {
   if (key_edge(VX_DIK_F11)) VxCdTrackPrev();
   if (key_edge(VX_DIK_F12)) VxCdTrackNext();
   if (g_vxPollCount > 15) {
-    if (vx_os_key('F') & 1) g_vxFpsOn = !g_vxFpsOn;
+    if (vx_os_key('F') & 1) g_VxFpsGuard = !g_VxFpsGuard;
     if (vx_os_key('P') & 1) g_vxHudPositions = !g_vxHudPositions;
   }
 }
@@ -237,7 +237,7 @@ uint32_t benchmark(uint32_t w) {
   if (g_vxPollCount == 1) {
     s_bench_ms = VxSub10075020();
     s_bench_frames = g_vxAppFrames;
-    g_vxFpsOn = 1;
+    g_VxFpsGuard = 1;
     w = 0x400;
   } else {
     w = g_vxPollCount < 60 ? 0 : 4;

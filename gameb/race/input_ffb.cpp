@@ -39,7 +39,7 @@ bool gated() {
   return (dev == 1 || dev == 2) && g_VxCtrlCfg.force_feedback && g_vxFfbPresent && !g_vxRaceCtl[VX_RC_REPLAY];
 }
 
-int32_t enum_device(const VxInDevInstance* instance, void*) {
+int32_t VxFfbEnumDevice(const VxInDevInstance* instance, void*) {
   if (!instance || vx_in_create(instance->instance, &g_vxFfb) != VX_DI_OK) {
     g_vxFfb = nullptr;
     vx_os_debug("Error: Failed to create device.\n");
@@ -69,7 +69,7 @@ int32_t VxFfbInit(void) {
   if (g_VxCtrlCfg.device == 0) return 0;
   if (s_ffb_uses++ > 0) return g_vxFfb ? g_VxCtrlCfg.device : 0;
   if (g_VxCtrlCfg.force_feedback) {
-    vx_in_pads(4, enum_device, nullptr, 0x101);
+    vx_in_pads(4, VxFfbEnumDevice, nullptr, 0x101);
     if (g_vxFfb) {
       g_vxFfbPresent = 1;
       if (VxDiSetPropDword(g_vxFfb, kPropAutoCenter, 0, kDevice, 0) != VX_DI_OK)
@@ -79,7 +79,7 @@ int32_t VxFfbInit(void) {
     }
   }
   if (!g_vxFfb) {
-    vx_in_pads(4, enum_device, nullptr, 1);
+    vx_in_pads(4, VxFfbEnumDevice, nullptr, 1);
     VxDiAcquire();
     g_vxFfbPresent = 0;
   }

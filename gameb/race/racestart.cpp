@@ -275,7 +275,8 @@ void VxCarTableAdd(int32_t slot) {
   if (g_VxCarCount < 0 || g_VxCarCount >= 16 || g_vxRaceNDriver >= VX_DRIVERS) return;
   VxCar& car = g_aVxRaceCar[g_VxCarCount];
   uint8_t b[4] = {};
-  b[0] = uint8_t(VxNetSlotGetF030(slot, &b[1], &b[2], &b[3]));
+  const uint32_t code = VxNetSlotGetF030(slot, &b[1], &b[2], &b[3]);
+  b[0] = uint8_t(code < 0xFFu ? code : 0xFFu);
   // Datagram data: a car or setting outside its table takes the default.
   car.modelIndex = model_or_default(b[0]);
   car.tyreType = b[1] <= 2 ? b[1] : 2;

@@ -17,6 +17,7 @@
 VX_NS_BEGIN
 
 VxrCore s_vxr;
+uint64_t vxr_specialised_draws;
 
 namespace {
 
@@ -26,6 +27,29 @@ std::counting_semaphore<VXR_FRAMES>& s_inflight = *new std::counting_semaphore<V
 
 gpu_render_pipeline* s_pipe[256];
 bool s_pipe_failed[256];
+
+// "fs" specialised by a draw's modes (SpecKey), made when a mode is first
+// drawn, with its pipelines by blend key; past the table's room, or when
+// the shader does not compile, the draw takes the general shader.
+struct SpecKey {
+  // The combine set-up in VxrUniforms order, then texture on, alpha test
+  // (7: none), fog, fade and W-buffer; each as the general shader reads it,
+  // so that set-ups that draw alike share one shader.
+  uint8_t cc[16];
+  uint8_t tex, atest, fog, fade, wbuf, pad[3];
+  bool operator==(const SpecKey&) const = default;
+};
+enum : uint32_t { VXR_MODES = 256 };
+struct SpecMode {
+  SpecKey key;
+  bool failed;
+  gpu_function* fs;
+  gpu_render_pipeline* pipe[256];  // by blend key
+  bool pipe_failed[256];
+};
+SpecMode* s_modes[VXR_MODES];  // open addressing
+uint32_t s_modes_used;
+bool s_spec_on = true;
 gpu_depth_stencil_state* s_depth_state[2][8][2];
 gpu_sampler* s_sampler[2][2][2];
 gpu_texture* s_textures[VXR_MAX_TEXTURES + 1];
@@ -98,22 +122,33 @@ bool uniforms_match(const gpu_render_pipeline* p) {
          gpu_render_pipeline_member_offset(p, gpu_stage::vertex, 1, "vu.xf") == int(offsetof(VxrUniforms, xf));
 }
 
-gpu_render_pipeline* pipe_for(uint32_t s, uint32_t d) {
-  const uint32_t key = (s & 15) * 16 + (d & 15);
-  if (s_pipe[key] || s_pipe_failed[key]) return s_pipe[key];
+// The main pipeline of blend key (source << 4 | destination) with the
+// fragment function fs, null for the general "fs".
+gpu_render_pipeline* main_pipe(uint32_t key, gpu_function* fs, std::string* err) {
   static const gpu_vertex_descriptor vd = main_layout();
   gpu_render_pipeline_desc desc;
   desc.vertex_descriptor = &vd;
   desc.color.format = gpu_pixel_format::bgra8_unorm;
   desc.color.write_mask = gpu_color_write_red | gpu_color_write_green | gpu_color_write_blue;
-  desc.color.blending = !((s & 15) == 4 && (d & 15) == 0);
-  desc.color.source_rgb = k_src_factor[s & 15];
-  desc.color.destination_rgb = k_dst_factor[d & 15];
+  desc.color.blending = key != 4 * 16 + 0;
+  desc.color.source_rgb = k_src_factor[key >> 4];
+  desc.color.destination_rgb = k_dst_factor[key & 15];
   desc.color.source_alpha = gpu_blend_factor::zero;
   desc.color.destination_alpha = gpu_blend_factor::one;
   desc.depth_format = gpu_pixel_format::depth32_float;
+  if (!fs) return make_pipe("vs", "fs", desc, err);
+  desc.vertex_function = gpu_library_new_function(s_vxr.lib, "vs");
+  desc.fragment_function = fs;
+  gpu_render_pipeline* p = desc.vertex_function ? gpu_device_new_render_pipeline(s_vxr.dev, desc, err) : nullptr;
+  if (desc.vertex_function) gpu_release(desc.vertex_function);
+  return p;
+}
+
+gpu_render_pipeline* pipe_for(uint32_t s, uint32_t d) {
+  const uint32_t key = (s & 15) * 16 + (d & 15);
+  if (s_pipe[key] || s_pipe_failed[key]) return s_pipe[key];
   std::string err;
-  gpu_render_pipeline* p = make_pipe("vs", "fs", desc, &err);
+  gpu_render_pipeline* p = main_pipe(key, nullptr, &err);
   if (p && !uniforms_match(p)) {
     err = "the shader's uniform block is not laid out as the renderer fills it";
     gpu_release(p);
@@ -125,6 +160,74 @@ gpu_render_pipeline* pipe_for(uint32_t s, uint32_t d) {
   }
   s_pipe[key] = p;
   return p;
+}
+
+SpecKey key_of(const VxrUniforms& u) {
+  SpecKey k{};
+  const int32_t* cc = &u.cc_fn;  // cc_fn .. tc_alpha_invert, 16 values
+  auto fn = [](int32_t v) -> uint8_t { return v == 0 || (v >= 2 && v <= 9) || v == 16 ? uint8_t(v) : 1; };
+  auto factor = [](int32_t v) -> uint8_t { return v == 13 ? 8 : (v >= 1 && v <= 4) || (v >= 8 && v <= 12) ? uint8_t(v) : 0; };
+  auto which = [](int32_t v) -> uint8_t { return v == 1 || v == 2 ? uint8_t(v) : 0; };
+  for (int unit = 0; unit < 2; ++unit) {  // colour, alpha: fn, factor, local, other, invert
+    const int32_t* c = cc + 5 * unit;
+    uint8_t* o = k.cc + 5 * unit;
+    o[0] = fn(c[0]), o[1] = factor(c[1]), o[2] = c[2] == 1, o[3] = which(c[3]), o[4] = c[4] != 0;
+  }
+  k.tex = u.has_tex != 0;
+  if (k.tex) {  // texture rgb fn, factor, alpha fn, factor, rgb invert, alpha invert
+    k.cc[10] = fn(cc[10]), k.cc[11] = factor(cc[11]), k.cc[12] = fn(cc[12]), k.cc[13] = factor(cc[13]);
+    k.cc[14] = cc[14] != 0, k.cc[15] = cc[15] != 0;
+  }
+  k.atest = u.atest_fn >= 0 && u.atest_fn <= 6 ? uint8_t(u.atest_fn) : 7;
+  k.fog = u.fog_mode >= 1 && u.fog_mode <= 3 ? uint8_t(u.fog_mode) : 0;
+  k.fade = u.fade_mode == 1 || u.fade_mode == 2 ? uint8_t(u.fade_mode) : 0;
+  k.wbuf = u.depth_mode == 2 || u.depth_mode == 4;
+  return k;
+}
+
+gpu_function* specialise(const SpecKey& k) {
+  static const char* const names[16] = {
+      "K_CC_FN",     "K_CC_FACTOR",     "K_CC_LOCAL",    "K_CC_OTHER",        "K_CC_INVERT",     "K_AC_FN",
+      "K_AC_FACTOR", "K_AC_LOCAL",      "K_AC_OTHER",    "K_AC_INVERT",       "K_TC_RGB_FN",     "K_TC_RGB_FACTOR",
+      "K_TC_ALPHA_FN", "K_TC_ALPHA_FACTOR", "K_TC_RGB_INVERT", "K_TC_ALPHA_INVERT"};
+  gpu_function_constant c[21];
+  for (int i = 0; i < 16; ++i) c[i] = {names[i], k.cc[i]};
+  c[16] = {"K_TEX", k.tex}, c[17] = {"K_ATEST", k.atest}, c[18] = {"K_FOG", k.fog};
+  c[19] = {"K_FADE", k.fade}, c[20] = {"K_WBUF", k.wbuf};
+  std::string err;
+  gpu_function* f = gpu_library_new_function_with_constants(s_vxr.lib, "fs", c, 21, &err);
+  if (!f) fprintf(stderr, "vxr: specialised shader: %s\n", err.c_str());
+  return f;
+}
+
+// The pipeline of the draw's modes and blend key; null: the general one.
+gpu_render_pipeline* spec_pipe_for(const VxrUniforms& u, uint32_t blend) {
+  if (!s_spec_on) return nullptr;
+  const SpecKey k = key_of(u);
+  uint32_t h = 2166136261u;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&k);
+  for (size_t n = 0; n < sizeof k; ++n) h = (h ^ b[n]) * 16777619u;
+  for (uint32_t probe = 0; probe < VXR_MODES; ++probe) {
+    SpecMode*& m = s_modes[(h + probe) % VXR_MODES];
+    if (m && !(m->key == k)) continue;
+    if (!m) {
+      if (s_modes_used >= VXR_MODES * 3 / 4) return nullptr;
+      m = new SpecMode{};
+      m->key = k;
+      m->failed = !(m->fs = specialise(k));
+      ++s_modes_used;
+    }
+    if (m->failed || m->pipe_failed[blend]) return nullptr;
+    if (!m->pipe[blend]) {
+      std::string err;
+      if (!(m->pipe[blend] = main_pipe(blend, m->fs, &err))) {
+        fprintf(stderr, "vxr: specialised pipeline: %s\n", err.c_str());
+        m->pipe_failed[blend] = true;
+      }
+    }
+    return m->pipe[blend];
+  }
+  return nullptr;
 }
 
 gpu_depth_stencil_state* depth_for(const VxGlideState* st) {
@@ -237,14 +340,18 @@ gpu_render_encoder* vxr_enc(void) {
   vxr_frame_begin();
   gpu_render_pass_desc p;
   p.color.texture = s_vxr.color;
-  p.color.load = s_vxr.fresh ? gpu_load_action::clear : gpu_load_action::load;
+  p.color.load = s_vxr.fresh || s_vxr.clear_color ? gpu_load_action::clear : gpu_load_action::load;
   p.color.store = gpu_store_action::store;
   p.color.clear_color = {0, 0, 0, 1};
+  if (s_vxr.clear_color) {
+    const float* c = s_vxr.clear_rgba;
+    p.color.clear_color = {c[0], c[1], c[2], c[3]};
+  }
   p.depth.texture = s_vxr.depth;
-  p.depth.load = s_vxr.fresh ? gpu_load_action::clear : gpu_load_action::load;
+  p.depth.load = s_vxr.fresh || s_vxr.clear_depth ? gpu_load_action::clear : gpu_load_action::load;
   p.depth.store = gpu_store_action::store;
-  p.depth.clear_depth = 1.0;
-  s_vxr.fresh = false;
+  p.depth.clear_depth = s_vxr.clear_depth ? s_vxr.clear_z : 1.0;
+  s_vxr.fresh = s_vxr.clear_color = s_vxr.clear_depth = false;
   s_vxr.enc = gpu_command_buffer_render_encoder(s_vxr.cb, p);
   return s_vxr.enc;
 }
@@ -399,10 +506,13 @@ void vxr_draw(const VxGlideState* st, const VxrVertex* v, int32_t n) {
   const int64_t off = e ? vxr_vertex_alloc(bytes) : -1;
   if (off < 0) return;
   memcpy(vxr_vertex_ptr(size_t(off)), v, bytes);
-  gpu_render_pipeline* p = st->fade_mode == 1 ? pipe_for(1, 5) : pipe_for(st->blend_src, st->blend_dst);
-  if (!p) return;
   VxrUniforms u;
   uniforms_of(st, &u);
+  const uint32_t blend = st->fade_mode == 1 ? 1 * 16 + 5 : (st->blend_src & 15) * 16 + (st->blend_dst & 15);
+  gpu_render_pipeline* p = spec_pipe_for(u, blend);
+  if (p) ++vxr_specialised_draws;
+  else p = pipe_for(blend >> 4, blend & 15);
+  if (!p) return;
   gpu_render_set_pipeline(e, p);
   gpu_render_set_depth_stencil_state(e, depth_for(st));
   gpu_render_set_scissor(e, sc);
@@ -424,6 +534,20 @@ void vxr_draw(const VxGlideState* st, const VxrVertex* v, int32_t n) {
 void vxr_clear(uint32_t argb, int32_t colour, int32_t depth, const VxGlideState* st, float z) {
   gpu_scissor_rect sc;
   if (!s_vxr.color || !st || (!colour && !depth) || !scissor_of(st, &sc)) return;
+  if (!s_vxr.enc && sc.x == 0 && sc.y == 0 && int32_t(sc.width) == s_vxr.rw && int32_t(sc.height) == s_vxr.rh &&
+      z >= 0 && z <= 1) {
+    // Nothing drawn in the frame yet: the pass that opens next clears (a
+    // quad would write the same values sample by sample).
+    if (colour) {
+      argb_floats(argb, s_vxr.clear_rgba, 1.0f);
+      s_vxr.clear_color = true;
+    }
+    if (depth) {
+      s_vxr.clear_z = z;
+      s_vxr.clear_depth = true;
+    }
+    return;
+  }
   gpu_render_encoder* e = vxr_enc();
   if (!e) return;
   const float x0 = 2.0f * float(sc.x) / float(s_vxr.rw) - 1.0f;
@@ -441,6 +565,8 @@ void vxr_clear(uint32_t argb, int32_t colour, int32_t depth, const VxGlideState*
   gpu_render_set_fragment_bytes(e, d, sizeof d, 1);
   vxr_quad(e, quad, s_vxr.clear_pipe[colour ? 1 : 0]);
 }
+
+void vxr_specialise(bool on) { s_spec_on = on; }
 
 void vxr_xf(const VxrTransform* t, int32_t n) {
   if (!s_vxr.color || !t) return;

@@ -24,6 +24,10 @@ struct VxrCore {
   gpu_texture* color;
   gpu_texture* depth;
   bool fresh;  // the next pass clears both targets
+  // A clear of the whole target asked before the frame's pass opened: the
+  // pass's load actions do it.
+  bool clear_color, clear_depth;
+  float clear_rgba[4], clear_z;
   gpu_buffer* vb[VXR_FRAMES];
   gpu_buffer* xb[VXR_FRAMES];
   uint32_t cur;  // buffer index of the frame
@@ -66,6 +70,11 @@ void vxr_draw_fitted(gpu_texture* dest);
 // Reads the colour target into the read-back buffer (the GPU finished its
 // work first); null when there is nothing to read.
 const uint8_t* vxr_read_back(void);
+
+// Draws that follow take the shader specialised by their modes (on, the
+// default) or the general one; the draws issued with a specialised one.
+void vxr_specialise(bool on);
+extern uint64_t vxr_specialised_draws;
 
 // The VX_SIZE and VX_SHOT forms; false for a malformed value.
 bool vxr_parse_size(const char* text, int32_t game_w, int32_t game_h, int32_t* w, int32_t* h);

@@ -1,6 +1,8 @@
 // The renderer's shader source. Each entry point is compiled as a stage of
 // its own; declarations that only some entries may see sit under their
-// GPU_ENTRY_ guards.
+// GPU_ENTRY_ guards. The renderer compiles "fs" again with a draw's modes
+// and combine set-up as function constants (K_*), so that a draw pays only
+// for the combine, texture, alpha test, fog, fade and depth parts it uses.
 #include "gameb/render/vxr_shader.h"
 
 VX_NS_BEGIN
@@ -35,6 +37,19 @@ uniform samplerBuffer vbuf2;
 #ifdef GPU_ENTRY_fs
 layout(std140) uniform fbuf0 { Uni fu; };
 #define u fu
+#ifdef GPU_CONSTANTS
+#define M_TEX K_TEX
+#define M_ATEST K_ATEST
+#define M_FOG K_FOG
+#define M_FADE K_FADE
+#define M_WBUF K_WBUF
+#else
+#define M_TEX u.has_tex
+#define M_ATEST u.atest_fn
+#define M_FOG u.fog_mode
+#define M_FADE u.fade_mode
+#define M_WBUF int(u.depth_mode == 2 || u.depth_mode == 4)
+#endif
 #endif
 #ifdef VXR_MAIN
 noperspective GPU_VARYING vec4 v_col;
@@ -146,15 +161,49 @@ float fog_table(float d) {
   return mix(fog_at(i), fog_at(i + 1), (d - w0) / (w1 - w0));
 }
 
+#ifdef GPU_CONSTANTS
+// The combine set-up from the constants (K_ and the uniform's name), as the
+// vertex stage works it out from the uniforms.
+vec4 fn_of(int unit) {
+  return comb_coef(unit == 0 ? K_TC_RGB_FN : unit == 1 ? K_TC_ALPHA_FN : unit == 2 ? K_CC_FN : K_AC_FN);
+}
+vec4 fk_of(int unit) {
+  vec4 c;
+  float c0;
+  fac_coef(unit == 0 ? K_TC_RGB_FACTOR : unit == 1 ? K_TC_ALPHA_FACTOR : unit == 2 ? K_CC_FACTOR : K_AC_FACTOR, c, c0);
+  return c;
+}
+vec4 f0_of() {
+  vec4 c, f0;
+  fac_coef(K_TC_RGB_FACTOR, c, f0.x);
+  fac_coef(K_TC_ALPHA_FACTOR, c, f0.y);
+  fac_coef(K_CC_FACTOR, c, f0.z);
+  fac_coef(K_AC_FACTOR, c, f0.w);
+  return f0;
+}
+vec4 inv_of() {
+  return vec4(K_TC_RGB_INVERT != 0, K_TC_ALPHA_INVERT != 0, K_CC_INVERT != 0, K_AC_INVERT != 0);
+}
+vec4 sel_of() { return vec4(K_CC_LOCAL == 1, K_CC_OTHER == 1, K_CC_OTHER == 2, K_AC_LOCAL == 1); }
+vec2 sel2_of() { return vec2(K_AC_OTHER == 1, K_AC_OTHER == 2); }
+#else
+vec4 fn_of(int unit) { return v_fn[unit]; }
+vec4 fk_of(int unit) { return v_fk[unit]; }
+vec4 f0_of() { return v_f0; }
+vec4 inv_of() { return v_inv; }
+vec4 sel_of() { return v_sel; }
+vec2 sel2_of() { return v_sel2; }
+#endif
+
 float comb_at(int unit, float f, float l, float la, float ot) {
-  vec4 c = v_fn[unit];
+  vec4 c = fn_of(unit);
   float r = clamp(f * (c.x * ot - c.y * l) + c.z * l + c.w * la, 0.0, 1.0);
-  return mix(r, 1.0 - r, v_inv[unit]);
+  return mix(r, 1.0 - r, inv_of()[unit]);
 }
 vec3 comb3(int unit, vec3 f, vec3 l, float la, vec3 ot) {
-  vec4 c = v_fn[unit];
+  vec4 c = fn_of(unit);
   vec3 r = clamp(f * (c.x * ot - c.y * l) + c.z * l + c.w * la, 0.0, 1.0);
-  return mix(r, 1.0 - r, v_inv[unit]);
+  return mix(r, 1.0 - r, inv_of()[unit]);
 }
 #endif
 
@@ -185,35 +234,37 @@ vertex void vs() {
 fragment void fs() {
   // The texture unit: its only inputs are the texel (other is 0).
   vec4 tx = vec4(0.0);
-  if (u.has_tex != 0) {
+  if (M_TEX != 0) {
     vec4 t = texture(ftex0, v_st);
-    vec3 f3 = v_f0.x + v_fk[0].x * t.rgb + (v_fk[0].z + v_fk[0].w) * t.a;
+    vec3 f3 = f0_of().x + fk_of(0).x * t.rgb + (fk_of(0).z + fk_of(0).w) * t.a;
     tx.rgb = comb3(0, f3, t.rgb, t.a, vec3(0.0));
-    float fa = v_f0.y + (v_fk[1].x + v_fk[1].z + v_fk[1].w) * t.a;
+    float fa = f0_of().y + (fk_of(1).x + fk_of(1).z + fk_of(1).w) * t.a;
     tx.a = comb_at(1, fa, t.a, t.a, 0.0);
   }
   vec4 it = v_col, k = u.konst;
-  vec3 lc = mix(it.rgb, k.rgb, v_sel.x);
-  vec4 oc = mix(mix(it, k, v_sel.z), tx, v_sel.y);
-  float al = mix(it.a, k.a, v_sel.w);
-  float ao = mix(mix(it.a, k.a, v_sel2.y), tx.a, v_sel2.x);
-  float fa = v_f0.w + dot(v_fk[3], vec4(al, ao, al, tx.a));
+  vec4 sel = sel_of();
+  vec2 sel2 = sel2_of();
+  vec3 lc = mix(it.rgb, k.rgb, sel.x);
+  vec4 oc = mix(mix(it, k, sel.z), tx, sel.y);
+  float al = mix(it.a, k.a, sel.w);
+  float ao = mix(mix(it.a, k.a, sel2.y), tx.a, sel2.x);
+  float fa = f0_of().w + dot(fk_of(3), vec4(al, ao, al, tx.a));
   float a = comb_at(3, fa, al, al, ao);
-  vec3 fc = v_f0.z + v_fk[2].x * lc + vec3(dot(v_fk[2].yzw, vec3(oc.a, al, tx.a)));
+  vec3 fc = f0_of().z + fk_of(2).x * lc + vec3(dot(fk_of(2).yzw, vec3(oc.a, al, tx.a)));
   vec3 c = comb3(2, fc, lc, al, oc.rgb);
-  if (u.atest_fn != 7 && !cmpf(u.atest_fn, floor(a * 255.0 + 0.5), u.atest_ref)) discard;
+  if (M_ATEST != 7 && !cmpf(M_ATEST, floor(a * 255.0 + 0.5), u.atest_ref)) discard;
   float d = v_oow > 0.0 ? 1.0 / v_oow : 65536.0;
   float f = 0.0;
-  if (u.fog_mode == 1) f = it.a;
-  else if (u.fog_mode == 2) f = fog_table(d);
-  else if (u.fog_mode == 3) f = clamp(v_z, 0.0, 1.0);
+  if (M_FOG == 1) f = it.a;
+  else if (M_FOG == 2) f = fog_table(d);
+  else if (M_FOG == 3) f = clamp(v_z, 0.0, 1.0);
   if (f > 0.0) c += (u.fog_color.rgb - c) * f;
-  if (u.fade_mode != 0) {
+  if (M_FADE != 0) {
     float kf = 1.0 - clamp((d - u.fade_near) / (u.fade_far - u.fade_near), 0.0, 1.0);
-    if (u.fade_mode == 1) a = kf;
-    else if (u.fade_mode == 2) a *= kf;
+    if (M_FADE == 1) a = kf;
+    else if (M_FADE == 2) a *= kf;
   }
-  if (u.depth_mode == 2 || u.depth_mode == 4)
+  if (M_WBUF != 0)
     gl_FragDepth = float(wq(v_oow)) / 65536.0;
   else
     gl_FragDepth = floor(clamp(v_z * 65535.0, 0.0, 65535.0)) / 65536.0;

@@ -36,7 +36,7 @@ int32_t g_vxHiResReq, g_vxHiResCount;
 int32_t g_vxFirstFrame;
 uint64_t g_vxFrameSpan;
 uint32_t g_aVxGfxTask[2][24];
-int32_t g_vxAltModeOn, g_vxGeomBitOn, g_vxSubListIndex, g_vxFpsOn;
+int32_t g_vxAltModeOn, g_vxGeomBitOn, g_vxSubListIndex, g_VxFpsGuard;
 uint8_t g_aVxSubLists[VX_SUBLISTS][40];
 float g_aVxBaseMtx[16];
 float g_vxDlScale;
@@ -262,7 +262,7 @@ float vx_fps_average(const int32_t* t, int32_t n) {
 }
 
 void VxFpsReadout(void) {
-  if (!g_vxFpsOn) return;
+  if (!g_VxFpsGuard) return;
   const auto count = [](int32_t c) { return c >= 1 && c <= 32 ? c : 32; };
   if (!g_vxFpsHoldA) g_vxFpsValueA = vx_fps_average(g_aVxFpsTabA, count(g_vxFpsCountA));
   const float shown = g_vxFpsHoldB ? g_vxFpsHeld : vx_fps_average(g_aVxFpsTabB, count(g_vxFpsCountTabB));

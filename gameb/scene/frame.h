@@ -55,7 +55,7 @@ extern uint32_t g_aVxGfxTask[2][24];
 // Renderer switches and handles (lifted): alternate other-mode, geometry bit
 // 0x00800000, the sub-list index and its table of 40-byte lists, the base
 // matrix, the coordinate scale, the frame-rate switch.
-extern int32_t g_vxAltModeOn, g_vxGeomBitOn, g_vxSubListIndex, g_vxFpsOn;
+extern int32_t g_vxAltModeOn, g_vxGeomBitOn, g_vxSubListIndex, g_VxFpsGuard;
 enum : int32_t { VX_SUBLISTS = 8 };
 extern uint8_t g_aVxSubLists[VX_SUBLISTS][40];
 extern float g_aVxBaseMtx[16];

@@ -308,6 +308,18 @@ void gpu_render_draw_primitives(gpu_render_encoder* e, gpu_primitive type, uint3
   push(e->cb, c);
 }
 
+void gpu_render_set_color_store_action(gpu_render_encoder* e, gpu_store_action action) {
+  if (!e || !e->open) return;
+  gpu_render_pass_desc& p = e->cb->passes[e->pass];
+  const bool resolves = action == gpu_store_action::multisample_resolve ||
+                        action == gpu_store_action::store_and_multisample_resolve;
+  if (resolves && !p.color.resolve_texture) {
+    gpu_log("store action refused: a resolve without a resolve texture");
+    return;
+  }
+  p.color.store = action;
+}
+
 void gpu_render_end_encoding(gpu_render_encoder* e) {
   if (!e || !e->open) return;
   cmd c = make(op_pass_end);

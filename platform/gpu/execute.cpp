@@ -39,6 +39,7 @@ struct replay {
   slot bind[2][gpu_max_buffer_index + 1];
   const gpu_texture* tex[gpu_max_texture_index + 1];
   const gpu_sampler* samp[gpu_max_texture_index + 1];
+  uint32_t samples;     // of the pass's attachments
   GLfloat scissor[4];  // x0, y0, x1, y1 in pixels, top-left origin
   // what GL holds now
   GLuint program;
@@ -190,6 +191,9 @@ void apply_textures(replay& r, const gl_program* g) {
 bool apply(replay& r) {
   const gpu_render_pipeline* p = r.pipe;
   const gl_program* g = p->prog.get();
+  const bool partial = r.scissor[0] > 0 || r.scissor[1] > 0 || r.scissor[2] < GLfloat(r.w) || r.scissor[3] < GLfloat(r.h);
+  if (r.samples > 1 && partial)
+    if (const gl_program* cut = program_cut(p->prog.get())) g = cut;
   if (r.program != g->name) {
     glUseProgram(g->name);
     r.program = g->name;
@@ -223,6 +227,7 @@ void pass_begin(replay& r, const gpu_render_pass_desc& p) {
   const gpu_texture* any = c ? c : d;
   r.w = any->desc.width;
   r.h = any->desc.height;
+  r.samples = any->desc.sample_count;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_for(c, d));
   glDisable(GL_SCISSOR_TEST);
   if (c && p.color.load == gpu_load_action::clear) {

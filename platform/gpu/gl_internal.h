@@ -108,10 +108,17 @@ struct gpu_depth_stencil_state : gpu_object {
 };
 
 // ---- library, functions, pipelines (library.cpp) --------------------------------------
+// A compiled stage, kept while a library, a function or a program uses it.
+struct gl_stage {
+  GLuint shader = 0;
+  GLuint cut = 0;        // a fragment stage with the scissor tested again per
+  std::string cut_text;  // fragment (see stage_source): compiled when first needed
+  ~gl_stage();
+};
 struct lib_entry {
   std::string name;
   gpu_stage stage;
-  GLuint shader = 0;
+  std::shared_ptr<gl_stage> gl;
   uint64_t uid = 0;
 };
 struct gpu_library : gpu_object {
@@ -147,9 +154,16 @@ struct gl_program {
   std::vector<gl_block> blocks;
   std::vector<gl_table> tables;
   uint32_t texture_mask = 0;  // fragment texture indices read
-  GLint scissor_loc = -1;      // the fragment stage's own scissor test
+  GLint scissor_loc = -1;      // the fragment stage's own scissor test (cut programs)
+  std::shared_ptr<gl_stage> vs, fs;
+  std::unique_ptr<gl_program> cut;  // linked when first needed
+  bool cut_failed = false;
   ~gl_program();
 };
+// Under the lock: the program with the fragment stage's own scissor test,
+// which draws on a multisample target with a scissor that leaves out part
+// of it need; null when it cannot be made.
+const gl_program* program_cut(gl_program* p);
 struct gpu_render_pipeline : gpu_object {
   std::shared_ptr<gl_program> prog;
   gpu_render_pipeline_desc desc;  // function and descriptor pointers cleared

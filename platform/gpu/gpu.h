@@ -276,6 +276,9 @@ void gpu_render_set_fragment_texture(gpu_render_encoder* e, gpu_texture* t, uint
 void gpu_render_set_fragment_sampler(gpu_render_encoder* e, gpu_sampler* s, uint32_t index);
 void gpu_render_draw_primitives(gpu_render_encoder* e, gpu_primitive type, uint32_t vertex_start,
                                 uint32_t vertex_count);
+// The colour attachment's store action, set before the encoding ends (a
+// pass that goes on in another can leave its resolve to the last one).
+void gpu_render_set_color_store_action(gpu_render_encoder* e, gpu_store_action action);
 void gpu_render_end_encoding(gpu_render_encoder* e);
 
 // ---- blit encoder ---------------------------------------------------------------------

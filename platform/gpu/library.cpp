@@ -106,7 +106,7 @@ bool find_entries(const std::string& s, std::vector<entry_span>* out, std::strin
 // The source one entry point compiles from: the other entry functions
 // blanked out (line numbers kept), and `main` calling the entry.
 std::string stage_source(const std::string& src, const std::vector<entry_span>& entries, const entry_span& me,
-                         const std::string& constants = std::string()) {
+                         const std::string& constants, bool cut) {
   const bool vs = me.stage == gpu_stage::vertex;
   std::string body = src;
   for (const entry_span& e : entries)
@@ -118,14 +118,16 @@ std::string stage_source(const std::string& src, const std::vector<entry_span>& 
             : "#define GPU_FRAGMENT 1\n#define GPU_VARYING in\n";
   out += "#define GPU_ENTRY_" + me.name + " 1\n";
   out += constants;
-  if (!vs) out += "uniform vec4 gpu_scissor;\n";
+  if (cut) out += "uniform vec4 gpu_scissor;\n";
   out += "#line 1\n";
   out += body;
-  if (vs) {
+  if (!cut) {
     out += "\nvoid main() { " + me.name + "(); }\n";
   } else {
     // The scissor again per fragment: a multisample target's rasteriser lets
-    // samples of the pixel before the left and top edges through.
+    // samples of the pixel before the left and top edges through. A discard
+    // costs every draw its early depth test, so only draws that need it
+    // take this form.
     out += "\nvoid main() { bool gpu_cut = any(lessThan(gl_FragCoord.xy, gpu_scissor.xy)) ||"
            " any(greaterThanEqual(gl_FragCoord.xy, gpu_scissor.zw)); " +
            me.name + "(); if (gpu_cut) discard; }\n";
@@ -156,6 +158,16 @@ GLuint compile_stage(gpu_stage stage, const std::string& text, const std::string
   return sh;
 }
 
+// A stage of an entry, compiled (under the lock); a fragment stage keeps
+// the source of its cut form.
+std::shared_ptr<gl_stage> make_stage(const std::string& src, const std::vector<entry_span>& spans,
+                                     const entry_span& e, const std::string& constants, std::string* err) {
+  auto st = std::make_shared<gl_stage>();
+  st->shader = compile_stage(e.stage, stage_source(src, spans, e, constants, false), e.name, err);
+  if (e.stage == gpu_stage::fragment) st->cut_text = stage_source(src, spans, e, constants, true);
+  return st;
+}
+
 bool constant_name_ok(const char* n) {
   if (!n || !*n || (*n >= '0' && *n <= '9') || strncmp(n, "GPU_", 4) == 0) return false;
   for (const char* c = n; *c; c++)
@@ -165,13 +177,15 @@ bool constant_name_ok(const char* n) {
 
 }  // namespace
 
-gpu_library::~gpu_library() {
-  std::vector<GLuint> names;
-  for (const lib_entry& e : entries) names.push_back(e.shader);
-  gl_defer([names] {
-    for (GLuint n : names) glDeleteShader(n);
+gl_stage::~gl_stage() {
+  GLuint a = shader, b = cut;
+  gl_defer([a, b] {
+    glDeleteShader(a);
+    if (b) glDeleteShader(b);
   });
 }
+
+gpu_library::~gpu_library() = default;
 
 gpu_library* gpu_device_new_library(gpu_device*, const char* source, std::string* error) {
   std::string err;
@@ -184,8 +198,7 @@ gpu_library* gpu_device_new_library(gpu_device*, const char* source, std::string
   auto* lib = new gpu_library;
   {
     gl_lock g;
-    for (const entry_span& e : spans)
-      lib->entries.push_back({e.name, e.stage, compile_stage(e.stage, stage_source(src, spans, e), e.name, &err), s_uid++});
+    for (const entry_span& e : spans) lib->entries.push_back({e.name, e.stage, make_stage(src, spans, e, "", &err), s_uid++});
   }
   lib->source = std::move(src);
   if (!err.empty()) {
@@ -196,13 +209,7 @@ gpu_library* gpu_device_new_library(gpu_device*, const char* source, std::string
   return lib;
 }
 
-gpu_function::~gpu_function() {
-  if (own) {
-    GLuint n = own->shader;
-    gl_defer([n] { glDeleteShader(n); });
-  }
-  obj_release(lib);
-}
+gpu_function::~gpu_function() { obj_release(lib); }
 
 gpu_function* gpu_library_new_function(gpu_library* lib, const char* name) {
   for (const lib_entry& e : lib->entries)
@@ -237,11 +244,10 @@ gpu_function* gpu_library_new_function_with_constants(gpu_library* lib, const ch
     if (error) *error = err;
     return nullptr;
   }
-  GLuint sh;
+  std::shared_ptr<gl_stage> st;
   {
     gl_lock g;
-    sh = compile_stage(me->stage, stage_source(lib->source, spans, *me, defines), me->name, &err);
-    if (!err.empty()) glDeleteShader(sh);
+    st = make_stage(lib->source, spans, *me, defines, &err);
   }
   if (!err.empty()) {
     if (error) *error = err;
@@ -250,7 +256,7 @@ gpu_function* gpu_library_new_function_with_constants(gpu_library* lib, const ch
   auto* f = new gpu_function;
   obj_retain(lib);
   f->lib = lib;
-  f->own.reset(new lib_entry{me->name, me->stage, sh, s_uid++});
+  f->own.reset(new lib_entry{me->name, me->stage, std::move(st), s_uid++});
   f->entry = f->own.get();
   return f;
 }
@@ -360,26 +366,52 @@ bool reflect_uniforms(GLuint p, gl_program* prog, std::string* err) {
   return err->empty();
 }
 
-std::shared_ptr<gl_program> program_for(const lib_entry* vs, const lib_entry* fs, std::string* err) {
-  static auto& cache = *new std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<gl_program>>;
-  auto key = std::make_pair(vs->uid, fs ? fs->uid : 0);
-  if (auto hit = cache[key].lock()) return hit;
-  auto prog = std::make_shared<gl_program>();
+// Links and reflects the stages' program (under the lock); false, with the
+// reason, when it does not link or binds what the layer cannot feed.
+bool link(gl_program* prog, GLuint vs, GLuint fs, std::string* err) {
   prog->name = glCreateProgram();
-  glAttachShader(prog->name, vs->shader);
-  if (fs) glAttachShader(prog->name, fs->shader);
+  glAttachShader(prog->name, vs);
+  if (fs) glAttachShader(prog->name, fs);
   glLinkProgram(prog->name);
   GLint ok = 0;
   glGetProgramiv(prog->name, GL_LINK_STATUS, &ok);
   if (!ok) {
     *err = info_log(prog->name, true);
-    return nullptr;
+    return false;
   }
-  if (!reflect_blocks(prog->name, prog.get(), err) || !reflect_uniforms(prog->name, prog.get(), err))
-    return nullptr;
+  return reflect_blocks(prog->name, prog, err) && reflect_uniforms(prog->name, prog, err);
+}
+
+std::shared_ptr<gl_program> program_for(const lib_entry* vs, const lib_entry* fs, std::string* err) {
+  static auto& cache = *new std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<gl_program>>;
+  auto key = std::make_pair(vs->uid, fs ? fs->uid : 0);
+  if (auto hit = cache[key].lock()) return hit;
+  auto prog = std::make_shared<gl_program>();
+  prog->vs = vs->gl;
+  if (fs) prog->fs = fs->gl;
+  if (!link(prog.get(), vs->gl->shader, fs ? fs->gl->shader : 0, err)) return nullptr;
   cache[key] = prog;
   return prog;
 }
+
+}  // namespace
+
+const gl_program* program_cut(gl_program* p) {
+  if (p->cut || p->cut_failed || !p->fs) return p->cut.get();
+  std::string err;
+  gl_stage* fs = p->fs.get();
+  if (!fs->cut) fs->cut = compile_stage(gpu_stage::fragment, fs->cut_text, "scissor", &err);
+  auto cut = std::make_unique<gl_program>();
+  if (err.empty() && link(cut.get(), p->vs->shader, fs->cut, &err)) {
+    p->cut = std::move(cut);
+  } else {
+    gpu_log("the scissor's per-fragment test could not be added: %s", err.c_str());
+    p->cut_failed = true;
+  }
+  return p->cut.get();
+}
+
+namespace {
 
 bool pipeline_desc_ok(const gpu_render_pipeline_desc& d, std::string* err) {
   if (!d.vertex_function || d.vertex_function->entry->stage != gpu_stage::vertex)

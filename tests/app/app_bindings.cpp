@@ -1,5 +1,6 @@
-// The shared bindings' defaults as the bindings layer gives them, for the
-// app layer's suites.
+// The options layer as the app layer's suites see it: the shared bindings'
+// defaults, and no text override.
+#include "app/lu_option.h"
 #include "tests/app/app_host.h"
 
 AppBindOverride g_app_bind_override;
@@ -14,3 +15,6 @@ int lu_bind(unsigned player, unsigned action, int pad) {
     return g_app_bind_override.key;
   return keys[player][action];
 }
+
+// No text of game B's is overridden.
+const char* lu_vx_string(int) { return nullptr; }

@@ -84,7 +84,7 @@ struct GameB {
   }
   void end() {
     stop = true;
-    vx_race_ended();
+    vx_race_gone();
     thread.join();
   }
   void after_frame() {
@@ -307,7 +307,7 @@ TEST(Handoff, ReturnsZeroWhenGameBCannotServe) {
       r = vx_race_run(&q, res);
     });
     host_sleep_ms(20);
-    vx_race_ended();
+    vx_race_gone();
     run.join();
     EXPECT_EQ(r, 0) << "ended while waiting";
     const race_request q = request(1, 0, 0, 3);
@@ -318,7 +318,7 @@ TEST(Handoff, ReturnsZeroWhenGameBCannotServe) {
     int32_t r = -1;
     std::thread run([&] { r = vx_menus_run(); });
     host_sleep_ms(20);
-    vx_race_ended();
+    vx_race_gone();
     run.join();
     EXPECT_EQ(r, 0);
     EXPECT_EQ(vx_menus_own(), 0);

@@ -39,7 +39,7 @@ void set_up(uint8_t mode) {
     d.name = "fuzz";
     vx_net_open(nullptr, &d, VX_DPOPEN_CREATE);
     vx_net_create_player(nullptr, &id, &name, 0, nullptr, 0, VX_DPPLAYER_SERVER);
-    take(vxnet::Dgram(VX_DP_JOIN, g).b);
+    take(vxnet::Dgram(VxDpJoin, g).b);
   } else if (mode == netfuzz::kMember) {
     vxnet::SessionInfo s;
     s.port = netfuzz::kPartnerPort;

@@ -138,6 +138,15 @@ TEST_F(Saves, TheNextNameOfAPattern) {
   ASSERT_EQ(list->vtbl->NextName(list, pattern, out), 1);
   EXPECT_EQ(std::string(out).rfind("VarnSeason00010.", 0), 0u) << out;
   EXPECT_LT(strlen(out), size_t(VX_NAME_LEN));
+  // A number past 32 bits is read as its 32-bit value, without overflowing.
+  snprintf(list->names[9], VX_NAME_LEN, "%s", "VarnSeason2147483647.vxf");
+  snprintf(pattern, sizeof pattern, "%s", "VarnSeasonXX.vxf");
+  ASSERT_EQ(list->vtbl->NextName(list, pattern, out), 1);
+  EXPECT_EQ(std::string(out).rfind("VarnSeason", 0), 0u) << out;
+  snprintf(list->names[9], VX_NAME_LEN, "%s", "VarnSeason99999999999999999999999.vxf");
+  snprintf(pattern, sizeof pattern, "%s", "VarnSeasonXX.vxf");
+  ASSERT_EQ(list->vtbl->NextName(list, pattern, out), 1);
+  EXPECT_LT(strlen(out), size_t(VX_NAME_LEN));
   list->vtbl->DeleteDtor(list, 1);
 }
 

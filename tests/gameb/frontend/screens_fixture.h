@@ -12,14 +12,12 @@
 #include "gameb/frontend/phase.h"
 #include "gameb/frontend/root.h"
 #include "gameb/race/race.h"
-#include "tests/gameb/frontend/handoff_double.h"
 
 namespace screens {
 
 inline void open() {
   using namespace VX_NS;
   g_track = 0;
-  g_test_menus_own = 0;
   for (int32_t k = 0; k < VX_ROW_OFFSETS; ++k) g_aVxMenuRowOffset[k] = -19.0f * float(k + 1);
   g_aVxTextRect[VX_HOT2] = {20, 300, 147, 333};
   ASSERT_EQ(VxUiBootPreLoopGate(), 1);

@@ -274,7 +274,7 @@ TEST(RaceSession, EntrantRowsOfTwoPlayersAndACarWithoutDriver) {
   in_fresh_process({}, [] {
     at_30hz();
     racenet::session(true);
-    static VxCar cars[3];
+    static VxCar cars[16];  // the gap scans a whole car table
     static Driver_623E0 drivers[2];
     const char* names[3] = {"Hal", "Bea", "Cy"};
     for (int i = 0; i < 3; ++i) {

@@ -141,19 +141,19 @@ uint16_t join_raw_host(const RawSock& host, const Guid& guid, vxnet::SessionInfo
   if (vx_net_open(nullptr, &d, 0) != DP_OK) return 0;
   Bytes b;
   host_addr from{};
-  if (!host.recv_kind(&b, VX_DP_JOIN, 3000, &from)) return 0;
+  if (!host.recv_kind(&b, VxDpJoin, 3000, &from)) return 0;
   Bytes more;
-  if (host.recv_kind(&more, VX_DP_JOIN, 100)) return 0;  // exactly one join
+  if (host.recv_kind(&more, VxDpJoin, 100)) return 0;  // exactly one join
   return from.port;
 }
 
 // A raw member joins the hosted session through the discovery port: the
 // host's unicast port from its kind-1 answer, 0 when none came.
 uint16_t raw_join(const RawSock& member, const Guid& guid) {
-  member.send(Dgram(VX_DP_JOIN, guid), disc_port());
+  member.send(Dgram(VxDpJoin, guid), disc_port());
   Bytes b;
   host_addr from{};
-  if (!member.recv_kind(&b, VX_DP_ANNOUNCE, 3000, &from)) return 0;
+  if (!member.recv_kind(&b, VxDpAnnounce, 3000, &from)) return 0;
   return uint16_t(b[24] | b[25] << 8) == from.port ? from.port : 0;
 }
 
@@ -188,7 +188,7 @@ TEST(NetWire, AnnouncementsOfEveryShapeButSoundOnesAreDropped) {
     Bytes k0 = vxnet::announce(guid(5), named("k0")).b, k8 = k0;
     k0[5] = 0;
     k8[5] = 8;
-    Dgram past(VX_DP_ANNOUNCE, guid(8));
+    Dgram past(VxDpAnnounce, guid(8));
     past.u16(4000).u16(0).u32(0).raw(Guid{}.data(), 16).u32(8).u32(1);
     for (int i = 0; i < 4; ++i) past.u32(0);
     past.str("abc", 10);
@@ -199,7 +199,7 @@ TEST(NetWire, AnnouncementsOfEveryShapeButSoundOnesAreDropped) {
         {"version 2", v2, false},
         {"kind 0", k0, false},
         {"kind 8", k8, false},
-        {"header only", Dgram(VX_DP_ANNOUNCE, guid(7)).b, false},
+        {"header only", Dgram(VxDpAnnounce, guid(7)).b, false},
         {"name past the end", past.b, false},
         {"100-byte name", vxnet::announce(guid(9), named(std::string(100, 'n'))).b, true},
     };
@@ -222,7 +222,7 @@ TEST(NetWire, DataWithAnImpossibleSizeIsDropped) {
     const Dgram cases[] = {
         vxnet::data(g, 1, 0, text_bytes("negative"), 0x80000000u),
         vxnet::data(g, 1, 0, text_bytes("short"), 10),
-        Dgram(VX_DP_DATA, g).u32(1).u32(0),  // no size field
+        Dgram(VxDpData, g).u32(1).u32(0),  // no size field
         vxnet::data(g, 1, 0, text_bytes("sound")),
     };
     for (const Dgram& d : cases) vx_net_take(d.b.data(), int32_t(d.b.size()), &from);
@@ -470,7 +470,7 @@ TEST(NetTransport, SeventeenthSessionIsDroppedAndKnownOnesRefreshOnlyFromTheirAd
     s.name = "taken over";
     Bytes b = vxnet::announce(g, s).b;
     vx_net_take(b.data(), int32_t(b.size()), &other);
-    b = Dgram(VX_DP_CLOSED, g).b;
+    b = Dgram(VxDpClosed, g).b;
     vx_net_take(b.data(), int32_t(b.size()), &other);
     l = listed();
     ASSERT_EQ(l.size(), 16u);
@@ -480,7 +480,7 @@ TEST(NetTransport, SeventeenthSessionIsDroppedAndKnownOnesRefreshOnlyFromTheirAd
     b = vxnet::announce(g, s).b;
     vx_net_take(b.data(), int32_t(b.size()), &first);
     EXPECT_EQ(listed()[0].name, "renamed");
-    b = Dgram(VX_DP_CLOSED, g).b;
+    b = Dgram(VxDpClosed, g).b;
     vx_net_take(b.data(), int32_t(b.size()), &first);
     EXPECT_EQ(listed().size(), 15u);
   });
@@ -524,7 +524,7 @@ TEST(NetTransport, MemberTakesSessionTrafficOnlyFromItsHost) {
     const uint16_t me_port = join_raw_host(host, g);
     ASSERT_NE(me_port, 0);
     const uint32_t me = create("me");
-    ASSERT_TRUE(host.recv_kind(nullptr, VX_DP_PLAYER, 2000));  // the member's player reaches the host
+    ASSERT_TRUE(host.recv_kind(nullptr, VxDpPlayer, 2000));  // the member's player reaches the host
     host.send(vxnet::player(g, 1, 0x100, "Host", "Host"), me_port);
     ASSERT_TRUE(wait_for([] { return has_player(1); }));
 
@@ -567,7 +567,7 @@ TEST(NetTransport, MemberTakesSessionTrafficOnlyFromItsHost) {
     EXPECT_TRUE(wait_for([&] { return user0() == 9; }));
     s.user[0] = 7;
     stranger.send(vxnet::announce(g, s), disc_port());
-    stranger.send(Dgram(VX_DP_CLOSED, g), disc_port());
+    stranger.send(Dgram(VxDpClosed, g), disc_port());
     Guid marker{};
     marker[0] = 0x4D;
     vxnet::SessionInfo ms;
@@ -576,7 +576,7 @@ TEST(NetTransport, MemberTakesSessionTrafficOnlyFromItsHost) {
     ASSERT_TRUE(wait_for([] { return listed().size() == 2; }));
     EXPECT_EQ(user0(), 9u);
     EXPECT_EQ(listed()[0].name, "session");
-    host.send(Dgram(VX_DP_CLOSED, g), disc_port());
+    host.send(Dgram(VxDpClosed, g), disc_port());
     EXPECT_TRUE(wait_for([] { return listed().size() == 1; }));
     // Unlisted, the session stays open, and a stranger's word on it is dropped.
     stranger.send(vxnet::announce(g, s), disc_port());
@@ -599,12 +599,12 @@ TEST(NetTransport, HostTakesAPlayersTrafficOnlyFromTheMemberThatMadeIt) {
     ASSERT_NE(uc, 0);
     ASSERT_EQ(raw_join(m2, g), uc);
     Bytes b;
-    ASSERT_TRUE(m1.recv_kind(&b, VX_DP_PLAYER, 1000));  // the host's player, told to each joiner
+    ASSERT_TRUE(m1.recv_kind(&b, VxDpPlayer, 1000));  // the host's player, told to each joiner
     EXPECT_EQ(vxnet::get32(b, 24), hp);
 
     m1.send(vxnet::player(g, 0x1111, 0, "one", "one"), uc);
     bool relayed = false;  // to the other member, after the host's own player
-    while (!relayed && m2.recv_kind(&b, VX_DP_PLAYER, 2000)) relayed = vxnet::get32(b, 24) == 0x1111;
+    while (!relayed && m2.recv_kind(&b, VxDpPlayer, 2000)) relayed = vxnet::get32(b, 24) == 0x1111;
     EXPECT_TRUE(relayed);
     EXPECT_TRUE(has_player(0x1111));
 
@@ -625,19 +625,19 @@ TEST(NetTransport, HostTakesAPlayersTrafficOnlyFromTheMemberThatMadeIt) {
     EXPECT_TRUE(has_player(0x1111));
     EXPECT_FALSE(has_player(0x2222));
     EXPECT_FALSE(has_player(1));
-    ASSERT_TRUE(m2.recv_kind(&b, VX_DP_DATA, 1000));  // relayed unchanged
+    ASSERT_TRUE(m2.recv_kind(&b, VxDpData, 1000));  // relayed unchanged
     EXPECT_EQ(vxnet::get32(b, 24), 0x1111u);
     EXPECT_EQ(std::string(b.begin() + 36, b.end()), "good");
-    EXPECT_FALSE(m1.recv_kind(&b, VX_DP_DATA, 100));  // never back to its sender
+    EXPECT_FALSE(m1.recv_kind(&b, VxDpData, 100));  // never back to its sender
 
     m1.send(vxnet::gone(g, 0x1111), uc);
-    ASSERT_TRUE(m2.recv_kind(&b, VX_DP_GONE, 2000));
+    ASSERT_TRUE(m2.recv_kind(&b, VxDpPlayerGone, 2000));
     EXPECT_FALSE(has_player(0x1111));
-    m1.send(Dgram(VX_DP_LEAVE, g), uc);
+    m1.send(Dgram(VxDpLeave, g), uc);
     EXPECT_TRUE(wait_for([&] { return net_find_member(m1.addr()) < 0; }));
     EXPECT_GE(net_find_member(m2.addr()), 0);
     vx_net_close(nullptr);
-    EXPECT_TRUE(m2.recv_kind(&b, VX_DP_GONE, 1000));  // the host's player leaves with the session
+    EXPECT_TRUE(m2.recv_kind(&b, VxDpPlayerGone, 1000));  // the host's player leaves with the session
   });
 }
 

@@ -401,7 +401,7 @@ TEST(Benchmark, The441stPollPrintsTheRateAndExits) {
           if (i == 59 && w != 0) _exit(3);
           if (i == 60 && w != 4) _exit(4);
         }
-        if (!g_vxFpsOn) _exit(5);
+        if (!g_VxFpsGuard) _exit(5);
         VxInputPoll(nullptr, nullptr);
         _exit(0);
       },

@@ -13,6 +13,7 @@
 #include "gameb/net/net.h"
 #include "gameb/platform/kernel.h"
 #include "gameb/platform/pod.h"
+#include "gameb/platform/season.h"
 #include "gameb/platform/shell.h"
 #include "gameb/platform/strres.h"
 #include "gameb/platform/timing.h"
@@ -303,3 +304,175 @@ TEST(RaceSetup, ANetworkRaceWithNobodyJoinedHasOneCar) {
 }
 
 }  // namespace
+
+// The whole step, frame after frame, on the race disc's stub track. The
+// step's time is the frame clock's (1 tick a step and 4 a drawn frame), so
+// the checks follow g_vxRaceFlyStep rather than a count of steps.
+TEST(RaceStep, ATimeAttackRaceHoldsTheCarUntilTheStartThenClocksIt) {
+  in_fresh_process({{"VX_VCLOCK", "1"}, {"VX_VCLOCK_IMPORTS", "1"}}, [] {
+    plat_mark_main_thread();
+    race_disc_setup(2);
+    for (int t = 0; t < 40; ++t) ASSERT_EQ(VxRaceStep(), 1);
+    ASSERT_EQ(g_vxRaceCtl[VX_RC_SETUP], 1);
+    ASSERT_EQ(g_VxCarCount, 1);
+    ASSERT_EQ(g_vxRaceNDriver, 1);
+    const VxCar& c = g_aVxRaceCar[0];
+    EXPECT_EQ(g_vxRaceLights, 0);
+    EXPECT_EQ(c.raceTime, 0.0f) << "held before the start";
+    EXPECT_STREQ(c.msg[1].text, "PRESS START");
+    g_vxRaceTick = 1;  // the start key's work in the input poll
+    VxSet_1006AA90();
+    std::vector<int32_t> states;
+    double clocked = 0.0;
+    for (int n = 0; n < 400 && (states.empty() || states.back() != 4); ++n) {
+      ASSERT_EQ(VxRaceStep(), 1);
+      if (!(g_aVxRaceDriver[0].flags & VX_DRV_HELD)) clocked += g_vxRaceFlyStep;
+      if (states.empty() || states.back() != g_vxRaceLights) states.push_back(g_vxRaceLights);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(g_aVxRaceDriver[0].flags & VX_DRV_HELD, 0);
+    for (int t = 0; t < 30; ++t) {
+      ASSERT_EQ(VxRaceStep(), 1);
+      clocked += g_vxRaceFlyStep;
+    }
+    EXPECT_GT(c.raceTime, 0.0f);
+    EXPECT_NEAR(c.raceTime, clocked, 1e-3 * clocked) << "the race clock runs from the release";
+    EXPECT_EQ(g_vxRaceLights, 4);
+    EXPECT_EQ(g_vxRaceCtl[VX_RC_END], 0);
+  });
+}
+
+// The end of the race once the fade has closed: the next game step follows
+// the mode and how the race ended.
+TEST(RaceEnd, TheNextStepFollowsTheModeAndHowTheRaceEnded) {
+  in_fresh_process({}, [] {
+    enum Want { kOutro, kMode5, kMenus, kSelect, kReplay };
+    struct Case {
+      const char* name;
+      int32_t mode, movie, saved, season, offer;
+      Want want;
+    };
+    const Case cases[] = {
+        {"season end without a season", 5, 0, 0, -1, 0, kOutro},
+        {"season end of season 0", 5, 0, 0, 0, 0, kOutro},
+        {"season end of a later season", 5, 0, 0, 1, 0, kMode5},
+        {"the outro movie", 4, 2, 0, -1, 0, kMenus},
+        {"time attack with saved states", 2, 0, 1, -1, 0, kSelect},
+        {"single race with saved states", 1, 0, 1, -1, 0, kSelect},
+        {"the championship without saved states", 0, 0, 0, -1, 0, kMenus},
+        {"a replay offered", 2, 0, 1, -1, 1, kReplay},
+    };
+    VxSeasonBlock season{};
+    VxGameStepFn menus = nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      g_vxFadeK0 = 1.0f;  // closed and settled
+      DAT_104b16bc = 0.0f;
+      g_vxFadeBounce = 0;
+      g_vxCursor575518 = g_vxCursor575510 = 0.0f;
+      g_vxRaceRules[3] = c.mode;
+      g_5bc760 = c.movie;
+      g_vxRaceStatesSaved = c.saved;
+      season.season = uint8_t(c.season);
+      g_aVxRaceCar[0].season = c.season < 0 ? nullptr : &season;
+      g_vxRaceNEntrant = 1;
+      g_vxRaceNDriver = 0;
+      g_vxRaceCtl[VX_RC_END] = 1;
+      g_vxRaceCtl[VX_RC_OFFER] = c.offer;
+      g_vxRaceCtl[VX_RC_REPLAY] = 0;
+      g_vxRaceCtl[VX_RC_SETUP] = 1;
+      VxGameStepSet(VxRaceStep);
+      VxRaceEnd();
+      if (c.want == kReplay) {
+        EXPECT_EQ(g_vxRaceCtl[VX_RC_REPLAY], 1);
+        EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 0) << "the replay builds its field again";
+        EXPECT_TRUE(VxGameStepIs(VxRaceStep));
+        continue;
+      }
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_REPLAY], 0);
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 0);
+      switch (c.want) {
+        case kOutro:
+          EXPECT_TRUE(VxGameStepIs(VxRaceStep));
+          EXPECT_EQ(g_vxRaceRules[3], 4);
+          EXPECT_EQ(g_5bc760, 2);
+          break;
+        case kMode5:
+          EXPECT_FALSE(VxGameStepIs(VxRaceStep));
+          EXPECT_EQ(g_vxRaceRules[3], 0);
+          break;
+        case kMenus:
+          EXPECT_FALSE(VxGameStepIs(VxRaceStep));
+          if (!menus) menus = g_pfnStep;
+          EXPECT_EQ(g_pfnStep, menus) << "the same menu step";
+          break;
+        case kSelect:
+          EXPECT_FALSE(VxGameStepIs(VxRaceStep));
+          g_vxRaceNEntrant = 2;
+          VxGameStepInvoke();
+          EXPECT_EQ(g_vxRaceNEntrant, 1) << "the selection step counts one entrant";
+          break;
+        default:
+          break;
+      }
+    }
+    // Before the fade has closed nothing happens.
+    g_vxFadeK0 = 0.0f;
+    g_vxRaceCtl[VX_RC_END] = 1;
+    g_vxRaceCtl[VX_RC_SETUP] = 1;
+    VxGameStepSet(VxRaceStep);
+    VxRaceEnd();
+    EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 1);
+    EXPECT_TRUE(VxGameStepIs(VxRaceStep));
+  });
+}
+
+// The field each mode builds on the race disc.
+TEST(RaceSetup, EachModeBuildsItsField) {
+  struct Case {
+    const char* name;
+    int32_t mode, ghost_len, ghost_car;
+    int32_t drivers, cars, offer, laps;
+  };
+  const Case cases[] = {
+      {"season: 20 drivers on 3 cars", 0, 0, 0, 20, 3, 1, 3},
+      {"single race", 1, 0, 0, 2, 2, 1, 7},
+      {"time attack without a ghost", 2, 0, 0, 1, 1, 0, 7},
+      {"time attack with a ghost of car 4", 2, 16, 4, 2, 2, 0, 7},
+      {"time attack with a ghost of another weather", 2, 16, -1, 1, 1, 0, 7},
+      {"practice", 3, 0, 0, 1, 1, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_fresh_process({}, [&c] {
+      race_disc_setup(c.mode);
+      g_CBE8 = 7;
+      g_226e7c = 2;
+      if (c.ghost_len) {
+        memset(g_aVxRaceBeginRec, 0, sizeof g_aVxRaceBeginRec);
+        g_aVxRaceBeginRec[1] = uint8_t(c.ghost_car < 0 ? 0 : c.ghost_car);
+        g_aVxRaceBeginRec[7] = c.ghost_car < 0 ? 3 : 0;  // the race's weather is 0
+        g_vxRace5BC8D8 = c.ghost_len;
+      }
+      VxRaceSetup();
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_SETUP], 1);
+      EXPECT_EQ(g_vxRaceNDriver, c.drivers);
+      EXPECT_EQ(g_VxCarCount, c.cars);
+      EXPECT_EQ(g_vxRaceCtl[VX_RC_OFFER], c.offer);
+      EXPECT_EQ(g_CBE8, c.laps);
+      EXPECT_EQ(g_aVxRaceCar[0].modelIndex, 2) << "the chosen car";
+      EXPECT_EQ(g_vxRaceLights, 0);
+      if (c.mode == 2) {
+        // The player's recorder starts with the race's 8-byte header.
+        const uint8_t* h = g_1787850;
+        EXPECT_EQ(g_aVxEnts[0].effectA, h);
+        EXPECT_EQ(g_aVxEnts[0].counterA, 8);
+        EXPECT_EQ(h[0], 0);
+        EXPECT_EQ(h[1], 2);
+        EXPECT_EQ(h[7], 0);
+        if (c.cars == 2) EXPECT_EQ(g_aVxRaceCar[1].modelIndex, c.ghost_car);
+        EXPECT_EQ(g_aVxEnts[1].replaySrc != nullptr, c.cars == 2);
+      }
+    });
+  }
+}

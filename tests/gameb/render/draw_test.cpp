@@ -220,6 +220,110 @@ TEST(VxrPixel, TexturesSampledNormalisedOrWhite) {
   EXPECT_TRUE(near(at(px, 16, 37), 0, 0, 255));
 }
 
+// Each draw takes the shader specialised by its modes and combine set-up;
+// on cases that select each part of the general shader (the combine
+// functions, factors, sources and inverts of the three units, the alpha
+// tests, the three fogs, both fades, Z- and W-buffer) it draws the general
+// shader's pixels.
+TEST(VxrPixel, SpecialisedShadersDrawTheGeneralShadersPixels) {
+  uint16_t texels[64];
+  for (int i = 0; i < 64; ++i) texels[i] = uint16_t(0x8000 | (i * 1237));  // ARGB 1-5-5-5, mostly opaque
+  texels[9] = texels[30] = 0x1234;
+  VxTexInfo ti = {5, 5, 3, 11, texels};  // 8 x 8
+  struct Case {
+    const char* what;
+    void (*set)();
+  };
+  const Case cases[] = {
+      {"texture times colour, bilinear, table fog, W-buffer, alpha test",
+       [] {
+         vx_gfx_tex_filter(0, 1, 1);
+         vx_gfx_color_combine(3, 1, 0, 1, 0);
+         uint8_t fog[64];
+         vx_gfx_fog_linear(fog, 2, 60);
+         vx_gfx_fog_table(fog);
+         vx_gfx_fog_color(0x80408000);
+         vx_gfx_fog_mode(2);
+         vx_gfx_depth_mode(2);
+         vx_gfx_depth_func(1);
+         vx_gfx_alpha_test(6);
+         vx_gfx_alpha_ref(40);
+       }},
+      {"blended by the local alpha with inverts, alpha fog, fade by distance, Z-buffer",
+       [] {
+         vx_gfx_color_combine(8, 3, 1, 2, 1);
+         vx_gfx_alpha_combine(6, 11, 0, 1, 1);
+         vx_gfx_constant(0x6020C0E0);
+         vx_gfx_blend(1, 5, 4, 0);
+         vx_gfx_fog_color(0x00FF0000);
+         vx_gfx_fog_mode(1);
+         vx_gfx_depth_mode(1);
+         vx_gfx_depth_func(7);
+         s_st.fade_mode = 2, s_st.fade_near = 2, s_st.fade_far = 40;
+       }},
+      {"texture unit functions and factors, Z fog, fade replacing alpha",
+       [] {
+         vx_gfx_tex_combine(0, 7, 4, 9, 10, 1, 0);
+         vx_gfx_color_combine(16, 2, 0, 1, 0);
+         vx_gfx_alpha_combine(4, 12, 1, 1, 0);
+         vx_gfx_fog_color(0x0000FF00);
+         vx_gfx_fog_mode(3);
+         vx_gfx_alpha_test(4);
+         vx_gfx_alpha_ref(30);
+         s_st.fade_mode = 1, s_st.fade_near = 1, s_st.fade_far = 30;
+       }},
+      {"factors one minus texture alpha and other alpha, other from the constant, less-or-equal test",
+       [] {
+         vx_gfx_color_combine(9, 12, 0, 2, 0);
+         vx_gfx_alpha_combine(5, 10, 1, 2, 1);
+         vx_gfx_constant(0x9040A020);
+         vx_gfx_alpha_test(3);
+         vx_gfx_alpha_ref(220);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pictures[2];
+    uint64_t specialised[2];
+    for (int on = 1; on >= 0; --on) {
+      plain_state();
+      rect(0, 0, kW, kH, {40, 60, 80, 255});
+      vx_gfx_tex_upload(0, 0x30000, &ti);
+      vx_gfx_tex_bind(0, 0x30000, &ti);
+      c.set();
+      vxr_specialise(on != 0);
+      const uint64_t before = vxr_specialised_draws;
+      // A grid of triangles whose colour, alpha, 1/w and texture
+      // coordinates change from vertex to vertex.
+      for (int gy = 0; gy < 4; ++gy)
+        for (int gx = 0; gx < 4; ++gx) {
+          auto v = [&](int dx, int dy) {
+            const float x = float(16 * (gx + dx)), y = float(12 * (gy + dy));
+            const Rgba col = {x * 4, y * 5, 255 - x * 3, float((gx + dx + 2 * (gy + dy)) * 25)};
+            return gv(x, y, 1.0f / (1.5f + x * 0.5f + y * 0.25f), col, x * 6, y * 7);
+          };
+          const VxGlideVertex a = v(0, 0), b = v(1, 0), d = v(0, 1), e = v(1, 1);
+          vx_gfx_triangle(&a, &b, &e);
+          vx_gfx_triangle(&a, &e, &d);
+        }
+      specialised[on] = vxr_specialised_draws - before;
+      vxr_specialise(true);
+      pictures[on] = frame();
+      s_st.fade_mode = 0;
+    }
+    EXPECT_GT(specialised[1], 0u) << c.what << ": not drawn by a specialised shader";
+    EXPECT_EQ(specialised[0], 0u) << c.what;
+    ASSERT_EQ(pictures[0].size(), size_t(kW) * kH * 4);
+    int unlike = 0, differ = 0;  // differ: from the background, so the case draws something
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        unlike += memcmp(&pictures[1][size_t(y * kW + x) * 4], &pictures[0][size_t(y * kW + x) * 4], 4) != 0;
+        differ += x % 4 == 0 && y % 4 == 0 && !near(at(pictures[1], x, y), 40, 60, 80, 8);
+      }
+    EXPECT_EQ(unlike, 0) << c.what << ": pixels unlike the general shader's";
+    EXPECT_GT(differ, 40) << c.what;
+  }
+}
+
 TEST(VxrRoute, CullingByWindingAndDegenerateTriangles) {
   // Top-down (0,0), (10,0), (0,10) is negative in the card's bottom-up pixels.
   const VxGlideVertex a = gv(0, 0), b = gv(10, 0), c = gv(0, 10);
@@ -286,6 +390,30 @@ TEST(VxrRoute, PartialClearAndScissorOnALargerTarget) {
   EXPECT_TRUE(near(at(px, 64, 60, w), 0, 0, 0));
   EXPECT_TRUE(near(at(px, 40, 47, w), 0, 0, 0));
   EXPECT_TRUE(near(at(px, 40, 80, w), 0, 0, 0));
+}
+
+// A clear of the whole target sets every pixel's colour and depth, whether
+// it comes before anything else in the frame or after a draw; a later
+// depth-tested draw shows where its depth stands against the cleared one.
+TEST(VxrRoute, WholeTargetClearsBeforeAndAfterDraws) {
+  for (int after_draw = 0; after_draw < 2; ++after_draw) {
+    plain_state();
+    frame();
+    if (after_draw) rect(0, 0, kW, kH, {255, 255, 255, 255});
+    vx_gfx_depth_mode(1);
+    vx_gfx_depth_func(1);  // less
+    vx_gfx_clear(0x2040C000, 255, 0x8000);  // (32, 64, 192), depth one half
+    vx_gfx_depth_mask(1);
+    rect(0, 0, 32, kH, {255, 0, 0, 255}, 0.75f);  // ooz 0.25 x 65535: nearer
+    rect(32, 0, kW, kH, {0, 255, 0, 255}, 0.25f);  // ooz 0.75 x 65535: farther
+    rect(0, 0, kW, 8, {0, 0, 255, 255}, 0.625f);   // between: only where the clear's depth is
+    const std::vector<uint8_t> px = frame();
+    ASSERT_EQ(px.size(), size_t(kW) * kH * 4);
+    EXPECT_TRUE(near(at(px, 10, 20), 255, 0, 0)) << after_draw;
+    EXPECT_TRUE(near(at(px, 50, 20), 32, 64, 192)) << after_draw;
+    EXPECT_TRUE(near(at(px, 10, 4), 255, 0, 0)) << after_draw;
+    EXPECT_TRUE(near(at(px, 50, 4), 0, 0, 255)) << after_draw;
+  }
 }
 
 TEST(VxrRoute, DistanceFadeBeyondTheViewDistance) {

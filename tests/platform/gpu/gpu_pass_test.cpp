@@ -256,23 +256,31 @@ TEST_F(gpu_test, TopLeftOriginAndScissors) {
 }
 
 // On a 4-sample target a scissor keeps whole pixels: none of the samples of
-// the pixels before its left and top edges are drawn.
+// the pixels before its left and top edges are drawn; draws with the whole
+// target as scissor, before and after, draw all of theirs.
 TEST_F(gpu_test, MultisampleScissorKeepsWholePixels) {
   gpu_render_pipeline_desc d;
   d.sample_count = 4;
   gpu_render_pipeline* solid = pipeline(d);
   gpu_texture* ms = target(8, 8, gpu_pixel_format::bgra8_unorm, 4);
   gpu_texture* out = target(8, 8);
-  const rgba red = {1, 0, 0, 1}, black = {0, 0, 0, 1};
+  const rgba red = {1, 0, 0, 1}, green = {0, 1, 0, 1}, blue = {0, 0, 1, 1}, black = {0, 0, 0, 1};
   pass(ms, nullptr, black, [&](gpu_render_encoder* e) {
     gpu_render_set_pipeline(e, solid);
+    quad(e, -1, -1, 1, -0.5f, 0.5f, blue);  // rows 6 and 7
     gpu_render_set_scissor(e, {2, 3, 4, 2});
+    full(e, red);
+    gpu_render_set_scissor(e, {0, 0, 8, 8});
+    quad(e, 0.5f, -1, 1, 1, 0.5f, green);  // columns 6 and 7
+    gpu_render_set_scissor(e, {1, 1, 1, 1});
     full(e, red);
   }, out);
   const std::vector<uint8_t> px = read(out);
   for (uint32_t y = 0; y < 8; y++)
-    for (uint32_t x = 0; x < 8; x++)
-      ASSERT_TRUE(bgra_near(px_at(px, 8, x, y), x >= 2 && x < 6 && y >= 3 && y < 5 ? red : black)) << x << "," << y;
+    for (uint32_t x = 0; x < 8; x++) {
+      const bool r = (x >= 2 && x < 6 && y >= 3 && y < 5) || (x == 1 && y == 1);
+      ASSERT_TRUE(bgra_near(px_at(px, 8, x, y), r ? red : x >= 6 ? green : y >= 6 ? blue : black)) << x << "," << y;
+    }
 }
 
 // A 4-sample pass resolves with smooth edges and keeps its samples, so a
@@ -323,6 +331,40 @@ fragment void diag_fs() { o = c.color; }
         ASSERT_EQ(px_at(second, 8, x, y), px_at(first, 8, x, y)) << x << "," << y;
       else
         ASSERT_TRUE(bgra_near(px_at(second, 8, x, y), {0, 1, 0, 1})) << x << "," << y;
+}
+
+// A pass whose store action is changed to a plain store before it ends
+// leaves the resolve texture alone; the pass that goes on from its samples
+// resolves both. A resolve asked of a pass without a resolve texture is
+// refused and the pass stores as it was made to.
+TEST_F(gpu_test, StoreActionSetBeforeTheEndDefersTheResolve) {
+  gpu_render_pipeline_desc d;
+  d.sample_count = 4;
+  gpu_render_pipeline* solid = pipeline(d);
+  gpu_texture* ms = target(8, 8, gpu_pixel_format::bgra8_unorm, 4);
+  gpu_texture* out = target(8, 8);
+  const rgba red = {1, 0, 0, 1}, green = {0, 1, 0, 1}, blue = {0, 0, 1, 1};
+  pass(ms, nullptr, blue, [&](gpu_render_encoder* e) { gpu_render_set_pipeline(e, solid); }, out);
+  pass(ms, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, solid);
+    quad(e, -1, -1, 0, 1, 0.5f, red);
+    gpu_render_set_color_store_action(e, gpu_store_action::store);
+  }, out);
+  std::vector<uint8_t> px = read(out);
+  EXPECT_TRUE(bgra_near(px_at(px, 8, 1, 1), blue)) << "the first pass resolved";
+  pass(ms, nullptr, {0, 0, 0, 1}, [&](gpu_render_encoder* e) {
+    gpu_render_set_pipeline(e, solid);
+    quad(e, 0, -1, 1, 1, 0.5f, green);
+  }, out, gpu_load_action::load);
+  px = read(out);
+  EXPECT_TRUE(bgra_near(px_at(px, 8, 1, 1), red));
+  EXPECT_TRUE(bgra_near(px_at(px, 8, 6, 1), green));
+
+  gpu_texture* plain = target(4, 4);
+  pass(plain, nullptr, red, [&](gpu_render_encoder* e) {
+    gpu_render_set_color_store_action(e, gpu_store_action::multisample_resolve);
+  });
+  EXPECT_TRUE(bgra_near(px_at(read(plain), 4, 2, 2), red));
 }
 
 TEST_F(gpu_test, AlphaToCoverage) {

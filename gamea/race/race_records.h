@@ -1,5 +1,7 @@
-// The race handed from game A to another engine and the result that comes
-// back: the records every build and the app layer share.
+// The records of a race handed from a game A build to another engine, the
+// hooks that take it, and both builds' entries that register them (hlv_ for
+// the USA build, hlvp_ for the PAL/Japan build). Free of any build's
+// namespace: the app includes it beside both builds.
 #pragma once
 
 #include <cstdint>
@@ -40,3 +42,17 @@ static_assert(sizeof(race_result) == 72, "race_result is 72 bytes");
 typedef int32_t (*hlv_race_engine_fn)(race_request* req, race_result* res);
 typedef void (*hlv_menus_engine_fn)();
 typedef void (*hlv_other_engine_fn)(int32_t menus);
+
+extern "C" {
+hlv_race_engine_fn hlv_race_engine(hlv_race_engine_fn fn);
+hlv_menus_engine_fn hlv_menus_engine(hlv_menus_engine_fn fn);
+hlv_other_engine_fn hlv_other_engine(hlv_other_engine_fn fn);
+void hlv_boot_to_menu(int32_t flag);
+float hlv_race_speed(void);
+
+hlv_race_engine_fn hlvp_race_engine(hlv_race_engine_fn fn);
+hlv_menus_engine_fn hlvp_menus_engine(hlv_menus_engine_fn fn);
+hlv_other_engine_fn hlvp_other_engine(hlv_other_engine_fn fn);
+void hlvp_boot_to_menu(int32_t flag);
+float hlvp_race_speed(void);
+}
