@@ -1,5 +1,6 @@
-// Least body of the race step's network call that no built part owns yet:
-// the pending car update is applied nowhere.
+// The race step applies a pending network car update every tick of a
+// network race; which update that is, nothing describes yet, so the call
+// keeps its least body.
 #include "gameb/net/netrace.h"
 #include "gameb/platform/placeholder.h"
 

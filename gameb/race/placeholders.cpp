@@ -19,8 +19,6 @@ void VxRaceHudFrame(void) { VX_PLACEHOLDER(); }
 void VxRaceCueLayout(void) { VX_PLACEHOLDER(); }
 void VxRaceCueRewind(void) { VX_PLACEHOLDER(); }
 
-
-
 int32_t g_state;
 int32_t g_vxRacePhase;
 // The race-variable lists are lifted data: which race variables they name,

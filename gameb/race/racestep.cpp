@@ -332,6 +332,7 @@ int32_t VxRaceStep(void) {
   for (int32_t k = 0; k < cars(); ++k) VxSndCarStep(&g_aVxRaceCar[k]);
   lu_rumble_unlock();
   VxSndNearestInvalidate();
+  VxSndNearestOfferViews();
   VxSndNearestCommit();
   VxRaceHudFrame();
   VxRaceSnapshot(VxSnapPickSlot());

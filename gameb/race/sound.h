@@ -146,6 +146,9 @@ void VxSndNearestOffer(int32_t key, int32_t row, int32_t volume, const float* po
 void VxSndNearestOfferDefault(int32_t key, const float* pos, const void* listener);
 void VxSndNearestOfferTrack(const float* pos, const void* listener);
 void VxSndNearestCommit(void);
+// The race's offers of one step: for each view whose followed car has a
+// camera, the flying airplane and every sound emitter of the track.
+void VxSndNearestOfferViews(void);
 void VxSndNearestReset(void);
 void VxSndSourceUpdate(void);
 

@@ -9,12 +9,16 @@
 #include "gameb/race/car.h"
 #include "gameb/race/input.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
 #include "gameb/race/sound.h"
 #include "gameb/race/sound_car.h"
 #include "gameb/scene/camera.h"
 #include "gameb/scene/cardraw.h"
 #include "gameb/scene/frame.h"
 #include "gameb/scene/scene.h"
+#include "gameb/scene/spans.h"
+#include "gameb/platform/trackload.h"
+#include "gameb/race/track.h"
 
 VX_NS_BEGIN
 
@@ -298,6 +302,25 @@ void VxSndNearestOfferTrack(const float* pos, const void* listener) {
   const int32_t t = g_Vx0B380C;
   if (t == 2 || t == 8) VxSndNearestOffer(-2, 0, 255, pos, listener, 22000.0f);
   else if (t == 4 || t == 10) VxSndNearestOffer(-2, 0, 255, pos, listener, 11000.0f);
+}
+
+void VxSndNearestOfferViews(void) {
+  // The airplane's position is its track instance's translation, read only
+  // while it flies and while the instance lies inside the track image.
+  const float* plane = nullptr;
+  if (g_vxRaceBeginAirplane > 0 && g_vxRaceBeginAirArmed)
+    if (const uint8_t* inst = static_cast<const uint8_t*>(
+            vx_trk_span(g_vxTrkHdr.inst + uint32_t(g_vxRaceBeginAirplane) * VX_TRK_INST, VX_TRK_INST, 4)))
+      plane = reinterpret_cast<const float*>(inst + 48);
+  const int32_t views = g_vxMode0AA8B4 < 0 ? 0 : g_vxMode0AA8B4 > 4 ? 4 : g_vxMode0AA8B4;
+  const int32_t fx = g_vxRaceBeginFxCount < 0 ? 0 : g_vxRaceBeginFxCount > VX_RACE_FX ? VX_RACE_FX : g_vxRaceBeginFxCount;
+  for (int32_t v = 0; v < views; ++v) {
+    const int32_t k = g_aVxView[v].car;
+    if (k < 0 || k >= 16 || !g_aVxRaceCar[k].camCur) continue;
+    const void* cam = g_aVxRaceCar[k].camCur;
+    if (plane) VxSndNearestOfferTrack(plane, cam);
+    for (int32_t e = 0; e < fx; ++e) VxSndNearestOfferDefault(e, g_aVxRaceBeginFx[e], cam);
+  }
 }
 
 void VxSndNearestCommit(void) {

@@ -15,6 +15,7 @@
 #include "gameb/platform/sound.h"
 #include "gameb/race/car.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
 #include "gameb/race/sound.h"
 #include "gameb/race/sound_car.h"
 #include "gameb/race/wav.h"
@@ -410,6 +411,35 @@ TEST_F(Sound, TheNearestAmbientSoundFadesInOnSourceThree) {
   VxSndNearestInvalidate();
   VxSndNearestCommit();
   EXPECT_EQ(g_aVxSfxSource[3].gain, 0u);
+}
+
+// The race's offers: each view's followed car listens when it has a camera;
+// the track's emitters are offered by their index.
+TEST_F(Sound, EachViewWithACameraHearsTheNearestEmitter) {
+  g_Vx0B380C = 4;
+  const float near_fx[3] = {0, 100, 0}, far_fx[3] = {0, 900, 0};
+  g_aVxRaceBeginFx[0] = far_fx;
+  g_aVxRaceBeginFx[1] = near_fx;
+  g_vxRaceBeginFxCount = 2;
+  g_vxMode0AA8B4 = 2;
+  g_aVxView[0].car = 3;
+  g_aVxView[1].car = 4;
+  g_aVxRaceCar[3].camCur = nullptr;
+  g_aVxRaceCar[4].camCur = nullptr;
+  VxSndNearestInvalidate();
+  VxSndNearestOfferViews();
+  EXPECT_EQ(g_VxSndNearest.key, -1) << "no view has a listener";
+  g_aVxRaceCar[4].camCur = &cam;
+  VxSndNearestOfferViews();
+  EXPECT_EQ(g_VxSndNearest.key, 1);
+  EXPECT_EQ(g_VxSndNearest.row, 15);
+  EXPECT_EQ(g_VxSndNearest.listener, &cam);
+  g_vxRaceBeginFxCount = 99;  // a count past the table offers only the table
+  VxSndNearestInvalidate();
+  VxSndNearestOfferViews();
+  EXPECT_EQ(g_VxSndNearest.key, 1);
+  g_vxRaceBeginFxCount = 0;
+  g_vxMode0AA8B4 = 1;
 }
 
 }  // namespace
