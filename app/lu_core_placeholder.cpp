@@ -2,14 +2,13 @@
 // hand-off on game B's side (no race is run: game A races itself; the menus
 // come back at once), the shared progress and save slots (nothing kept),
 // the player input mapping and banner (no bound input), the pause menu and
-// overlay (never open), the logo of game B's title (none).
+// overlay (never open).
 #include "app/lu_input.h"
 #include "app/lu_main.h"
 #include "app/lu_option.h"
 #include "app/lu_overlay.h"
 #include "app/lu_progress.h"
 #include "app/lu_saves.h"
-#include "app/lu_ui.h"
 
 extern "C" {
 void vx_race_serve(void) {}
@@ -56,4 +55,3 @@ int lu_pause_frame() { return 0; }
 int lu_overlay_on() { return 0; }
 int lu_overlay_owner() { return 0; }
 
-int lu_vx_logo(void*, unsigned, int*, int*) { return 0; }
