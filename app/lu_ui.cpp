@@ -1,12 +1,21 @@
-// The app's software 2D drawing: blended fills and frames, and game B's
-// title picture turned into a console texture.
+// The app's software 2D drawing: blended fills and frames, text in game A's
+// bitmap fonts, and game B's title picture turned into a console texture.
 #include "app/lu_ui.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "app/lu_builds.h"
 #include "host/host.h"
+
+const lu_ui_ink UI_INK_MENU = {0xbe, 0x00, 0x00, 0xd2, 0xbe, 0x00};
+const lu_ui_ink UI_INK_CURSOR = {0xff, 0xf5, 0x00, 0xff, 0xff, 0xff};
+const lu_ui_ink UI_INK_WHITE = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+const lu_ui_ink UI_INK_GREY = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+const lu_ui_ink UI_INK_TITLE = {0xbe, 0x00, 0x00, 0xd2, 0xbe, 0x00};
 
 namespace {
 
@@ -14,6 +23,106 @@ uint32_t channel(uint32_t word, int k) { return (word >> (8 * k)) & 0xFF; }
 
 uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+// One of game A's fonts, fetched once.
+struct ui_font {
+  const uint8_t* texels = nullptr;
+  const int32_t* starts = nullptr;
+  const uint8_t* charmap = nullptr;
+  const uint8_t* shade = nullptr;
+  int32_t stride = 0, height = 0, gap = 0;
+};
+constexpr int kEdges = 55;  // glyph starts per font: 54 glyphs
+ui_font s_fonts[2];
+std::once_flag s_fonts_once;
+
+const ui_font& font_for(int32_t size) {
+  std::call_once(s_fonts_once, [] {
+    for (int k = 0; k < 2; k++) {
+      ui_font& f = s_fonts[k];
+      const void *tex = nullptr, *starts = nullptr, *map = nullptr, *shade = nullptr;
+      if (!hlv_font_get(k, &tex, &f.stride, &f.height, &f.gap, &starts, &map, &shade) || !starts || !map || !shade ||
+          f.stride <= 0 || f.height <= 0) {
+        f = ui_font{};
+        continue;
+      }
+      f.texels = static_cast<const uint8_t*>(tex);
+      f.starts = static_cast<const int32_t*>(starts);
+      f.charmap = static_cast<const uint8_t*>(map);
+      f.shade = static_cast<const uint8_t*>(shade);
+    }
+  });
+  return s_fonts[size <= 24 ? 0 : 1];
+}
+
+// The glyph of a character, with its columns x0 .. x1 in the strip; false
+// for a character without one or a glyph whose columns do not fit.
+bool glyph_of(const ui_font& f, uint8_t c, int32_t* g, int32_t* x0, int32_t* x1) {
+  if (!f.texels || c < 33 || c > 127) return false;
+  *g = f.charmap[c - 33];
+  if (*g + 1 >= kEdges) return false;
+  *x0 = f.starts[*g];
+  *x1 = f.starts[*g + 1];
+  return *x0 >= 0 && *x0 <= *x1 && *x1 < f.stride;
+}
+
+// How far one character moves the pen.
+int64_t advance(const ui_font& f, int32_t size, uint8_t c) {
+  if (c < 33 || c > 127) return int64_t(size) * 12 / 40 + 1;
+  int32_t g, x0, x1;
+  if (!glyph_of(f, c, &g, &x0, &x1)) return 0;
+  return (int64_t(size) + int64_t(size) * (x1 - x0 - f.gap)) / f.height;
+}
+
+int64_t text_width(const ui_font& f, int32_t size, const char* text) {
+  int64_t w = 0;
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; p++) w += advance(f, size, *p);
+  return w;
+}
+
+uint32_t round_channel(float v) {
+  const long r = lroundf(v);
+  return r < 0 ? 0 : r > 255 ? 255 : uint32_t(r);
+}
+
+// One glyph at (px, top), size pixels tall, supersampled 4 x 4.
+void draw_glyph(lu_ui_image* img, const ui_font& f, int32_t g, int32_t x0, int32_t x1, int64_t px, int64_t top,
+                int32_t size, const uint8_t* ink) {
+  const int64_t sw = int64_t(x1) - x0 + 1, H = f.height;
+  const int64_t n = sw * size / H;
+  if (n <= 0) return;
+  const int64_t band = g <= 26 ? H : 0;
+  for (int64_t i = 0; i < size; i++) {
+    const int64_t dy = top + i;
+    if (dy < 0 || dy >= img->height) continue;
+    int64_t rows[4];
+    for (int k = 0; k < 4; k++) rows[k] = int64_t(std::floor(((k + 0.5) / 4.0 + double(i)) * double(H) / size));
+    for (int64_t j = 0; j < n; j++) {
+      const int64_t dx = px + j;
+      if (dx < 0 || dx >= img->width) continue;
+      float sum[3] = {0, 0, 0}, alpha = 0;
+      for (int m = 0; m < 4; m++) {
+        const int64_t u = int64_t(std::floor((double(j) + 0.125 + 0.25 * m) * double(sw) / double(n)));
+        for (int k = 0; k < 4; k++) {
+          const int64_t strip_row = H - 1 - rows[k];
+          const uint8_t t = f.texels[x0 + u + (strip_row + band) * f.stride];
+          const float I = float(t >> 4) / 15.0f, a = float(t & 15) / 15.0f;
+          const float S = float(f.shade[strip_row * 8 + (u & 7)] >> 4) / 15.0f;
+          for (int c = 0; c < 3; c++) {
+            const float c0 = ink[3 + c], c1 = ink[c];
+            sum[c] += a * I * (c0 + S * (c1 - c0));
+          }
+          alpha += a;
+        }
+      }
+      const uint32_t cover = round_channel(alpha / 16.0f * 255.0f);
+      if (alpha <= 0 || cover < 1) continue;
+      uint32_t& p = img->pixels[size_t(dy) * size_t(img->width) + size_t(dx)];
+      p = ui_blend(p, round_channel(sum[0] / alpha), round_channel(sum[1] / alpha), round_channel(sum[2] / alpha),
+                   cover);
+    }
+  }
+}
 
 constexpr long kLogoMax = 16L * 1024 * 1024;
 
@@ -71,6 +180,27 @@ void ui_frame(lu_ui_image* image, int32_t x, int32_t y, int32_t w, int32_t h, in
   ui_fill(image, x, y + h - t, w, t, colour);
   ui_fill(image, x, y + t, t, h - 2 * t, colour);
   ui_fill(image, x + w - t, y + t, t, h - 2 * t, colour);
+}
+
+int32_t ui_text_width(int32_t size, const char* text) {
+  if (!text || size <= 0) return 0;
+  const int64_t w = text_width(font_for(size), size, text);
+  return w > INT32_MAX ? INT32_MAX : int32_t(w);
+}
+
+int32_t ui_text(lu_ui_image* image, int32_t x, int32_t y, int32_t size, int32_t align, const uint8_t* ink,
+                const char* text) {
+  if (!text || size <= 0 || !ink) return 0;
+  const ui_font& f = font_for(size);
+  const int64_t width = text_width(f, size, text);
+  int64_t pen = align == UI_CENTRE ? x - width / 2 : align == UI_RIGHT ? x - width : x;
+  const int64_t top = int64_t(y) - int64_t(size) * 30 / 40;
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p; p++) {
+    int32_t g, x0, x1;
+    if (image && image->pixels && glyph_of(f, *p, &g, &x0, &x1)) draw_glyph(image, f, g, x0, x1, pen, top, size, ink);
+    pen += advance(f, size, *p);
+  }
+  return width > INT32_MAX ? INT32_MAX : int32_t(width);
 }
 
 int lu_vx_logo(void* dest, unsigned limit, int* width, int* height) {

@@ -24,6 +24,19 @@ void ui_frame(lu_ui_image* image, int32_t x, int32_t y, int32_t w, int32_t h, in
 // channel saturates at 255.
 uint32_t ui_blend(uint32_t dest, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
 
+// Text inks: the colour where the font's shade is 1, then where it is 0
+// ({R1, G1, B1, R0, G0, B0}).
+typedef uint8_t lu_ui_ink[6];
+extern const lu_ui_ink UI_INK_MENU, UI_INK_CURSOR, UI_INK_WHITE, UI_INK_GREY, UI_INK_TITLE;
+enum { UI_LEFT = 0, UI_CENTRE = 1, UI_RIGHT = 2 };
+// The width in pixels of a text at a size (game A's small font up to 24
+// pixels, the large one above).
+int32_t ui_text_width(int32_t size, const char* text);
+// Draws a text whose baseline is at y, its box size pixels tall from
+// size x 30 / 40 above it, aligned at x; its width.
+int32_t ui_text(lu_ui_image* image, int32_t x, int32_t y, int32_t size, int32_t align, const uint8_t* ink,
+                const char* text);
+
 // Game B's title picture as big-endian RGBA5551 texels, bottom row first,
 // into at most limit bytes; its width and height. Non-zero on success.
 int lu_vx_logo(void* dest, unsigned limit, int* width, int* height);

@@ -2,13 +2,16 @@
 // game B's title picture turned into game A's title texture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "app/lu_ui.h"
+#include "tests/app/fake_builds.h"
 #include "tests/app/fake_phone.h"
+#include "tests/fixtures/app_font.h"
 #include "tests/fixtures/gameb_bmp.h"
 
 namespace {
@@ -142,4 +145,95 @@ TEST_F(Logo, BadPicturesAreRefused) {
   EXPECT_EQ(logo(std::vector<uint8_t>(good.begin(), good.begin() + 53)), 0);  // shorter than a header
   std::filesystem::remove(dir / "Title.BMP");
   EXPECT_EQ(lu_vx_logo(out.data(), 4096, &w, &h), 0);
+}
+
+namespace {
+
+// Hands the fonts to the fake game A build (fetched once per process, so a
+// test edits them in place).
+void use_fonts(app_font& small, app_font& large) {
+  int k = 0;
+  for (app_font* f : {&small, &large}) {
+    g_builds.fonts[k++] = {f->texels.data(), f->stride, f->height, f->gap, f->starts.data(), f->charmap.data(),
+                           f->shade.data()};
+  }
+}
+
+// The first and last columns that hold ink on a row, -1 when none.
+std::pair<int, int> inked(const canvas& c, int y, uint32_t background) {
+  int first = -1, last = -1;
+  for (int x = 0; x < c.img.width; x++)
+    if (c.at(x, y) != background) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST(UiText, SizesUpTo24UseTheSmallFontAndSpacesAdvanceByTheSize) {
+  app_font small(0), large(1);
+  use_fonts(small, large);
+  // 'A': small glyph 6 wide, gap 4: (24 + 24 x 2) / 20 = 3; large 13 wide,
+  // gap 7: (25 + 25 x 6) / 40 = 4.
+  EXPECT_EQ(ui_text_width(24, "AAAA"), 12);
+  EXPECT_EQ(ui_text_width(25, "AAAA"), 16);
+  EXPECT_EQ(ui_text_width(20, " "), 7);
+  EXPECT_EQ(ui_text_width(20, "\x7F\x80"), 3 + 7);  // DEL has a glyph, 0x80 advances as a space
+  EXPECT_EQ(ui_text_width(20, ""), 0);
+  EXPECT_EQ(ui_text_width(0, "A"), 0);
+}
+
+TEST(UiText, FullTexelsTakeTheInkOfTheirShadeExactly) {
+  app_font small(0), large(1);
+  use_fonts(small, large);
+  canvas c(40, 30, 0xFF000000u);
+  // Size 20 draws the small font 1 : 1: 'A' is glyph 32, columns 192 .. 198
+  // (7 wide), box rows 0 .. 19 for baseline 15.
+  EXPECT_EQ(ui_text(&c.img, 3, 15, 20, UI_LEFT, UI_INK_MENU, "A"), (20 + 20 * 2) / 20);
+  EXPECT_EQ(c.at(3, 0), 0xFF0000BEu);  // shade 1: R1 G1 B1 = be 00 00
+  EXPECT_EQ(c.at(9, 19), 0xFF0000BEu);
+  EXPECT_EQ(c.at(2, 0), 0xFF000000u);
+  EXPECT_EQ(c.at(10, 0), 0xFF000000u);
+  EXPECT_EQ(c.at(3, 20), 0xFF000000u);
+  std::fill(small.shade.begin(), small.shade.end(), 0);
+  ui_clear(&c.img, 0xFF000000u);
+  ui_text(&c.img, 3, 15, 20, UI_LEFT, UI_INK_MENU, "A");
+  EXPECT_EQ(c.at(5, 5), 0xFF00BED2u);  // shade 0: d2 be 00
+  // Centred and right aligned: the text's width is 3.
+  ui_clear(&c.img, 0xFF000000u);
+  ui_text(&c.img, 20, 15, 20, UI_CENTRE, UI_INK_WHITE, "A");
+  EXPECT_EQ(inked(c, 5, 0xFF000000u), (std::pair<int, int>{19, 25}));
+  ui_clear(&c.img, 0xFF000000u);
+  ui_text(&c.img, 20, 15, 20, UI_RIGHT, UI_INK_WHITE, "A");
+  EXPECT_EQ(inked(c, 5, 0xFF000000u).first, 17);
+  // Off the image: nothing drawn, nothing outside touched (ASan watches).
+  ui_text(&c.img, -100, -100, 40, UI_LEFT, UI_INK_WHITE, "AAAA");
+  ui_text(&c.img, 38, 29, 40, UI_LEFT, UI_INK_WHITE, "AAAA");
+}
+
+TEST(UiText, GlyphsOutsideTheirTablesDrawAndAdvanceNothing) {
+  app_font small(0), large(1);
+  use_fonts(small, large);
+  canvas c(40, 30, 0xFF000000u);
+  const int good = ui_text_width(20, "B");
+  small.charmap['A' - 33] = 54;  // the last edge: no glyph after it
+  EXPECT_EQ(ui_text_width(20, "AB"), good);
+  small.charmap['A' - 33] = 200;
+  EXPECT_EQ(ui_text(&c.img, 0, 15, 20, UI_LEFT, UI_INK_WHITE, "A"), 0);
+  small.charmap['A' - 33] = 5;
+  for (auto edit : std::vector<std::pair<int32_t, int32_t>>{{-3, 10}, {10, 5}, {380, 392}, {380, 100000}}) {
+    small.starts[5] = edit.first, small.starts[6] = edit.second;
+    EXPECT_EQ(ui_text(&c.img, 0, 15, 20, UI_LEFT, UI_INK_WHITE, "A"), 0) << edit.first << ".." << edit.second;
+  }
+  for (int y = 0; y < 30; y++) EXPECT_EQ(inked(c, y, 0xFF000000u).first, -1);
+  small.starts[5] = 380, small.starts[6] = 391;  // the strip's last column still counts
+  EXPECT_GT(ui_text(&c.img, 0, 15, 20, UI_LEFT, UI_INK_WHITE, "A"), 0);
+}
+
+TEST(UiText, WithoutFontsTextsHaveOnlyTheirSpaces) {
+  canvas c(8, 8, 0);
+  EXPECT_EQ(ui_text_width(20, "A A"), 7);
+  EXPECT_EQ(ui_text(&c.img, 0, 6, 20, UI_LEFT, UI_INK_WHITE, "AB"), 0);
 }
