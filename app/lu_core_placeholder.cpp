@@ -1,8 +1,8 @@
 // Least bodies of the app layer's routines that later work builds: the
 // hand-off on game B's side (no race is run: game A races itself; the menus
 // come back at once), the shared progress and save slots (nothing kept),
-// the player input mapping and banner (no bound input), the pause menu and
-// overlay (never open).
+// the player input mapping and banner (no bound input), the pause menu
+// (never open).
 #include "app/lu_input.h"
 #include "app/lu_main.h"
 #include "app/lu_option.h"
@@ -52,6 +52,4 @@ int lu_pause_event(const host_event*) { return 0; }
 uint32_t lu_pause_pad_mask(int) { return 0; }
 int lu_pause_poll(int32_t) { return 0; }
 int lu_pause_frame() { return 0; }
-int lu_overlay_on() { return 0; }
-int lu_overlay_owner() { return 0; }
 
