@@ -1,8 +1,7 @@
 // Least bodies of the app layer's routines that later work builds: the
 // hand-off on game B's side (no race is run: game A races itself; the menus
 // come back at once), the shared progress and save slots (nothing kept),
-// the player input mapping and banner (no bound input), the pause menu
-// (never open).
+// the player input mapping and banner (no bound input).
 #include "app/lu_input.h"
 #include "app/lu_main.h"
 #include "app/lu_option.h"
@@ -16,6 +15,7 @@ int32_t vx_race_run(const race_request*, race_result*) { return 0; }
 void vx_menus_run(void) {}
 void vx_race_click(float, float) {}
 void vx_race_gone(void) {}
+void vx_race_quit(void) {}
 }
 
 int lu_progress_seeded() { return 1; }
@@ -48,8 +48,4 @@ void lu_player_menu(int, const uint8_t*, const host_pad*, uint16_t* buttons, int
 }
 uint32_t lu_player_actions(int, const uint8_t*, const host_pad*) { return 0; }
 
-int lu_pause_event(const host_event*) { return 0; }
-uint32_t lu_pause_pad_mask(int) { return 0; }
-int lu_pause_poll(int32_t) { return 0; }
-int lu_pause_frame() { return 0; }
 

@@ -83,7 +83,6 @@ int32_t vx_race_run(const race_request* q, race_result* r) {
 void vx_menus_run(void) { g_builds.front_in_run = mux_front_game(); }
 void vx_race_click(float x, float y) { g_builds.clicks.push_back({x, y}); }
 void vx_race_gone(void) { g_builds.gone++; }
+void vx_race_quit(void) { g_builds.quits++; }
 }
 
-int lu_pause_event(const host_event* ev) { return g_builds.pause_event ? g_builds.pause_event(ev) : 0; }
-uint32_t lu_pause_pad_mask(int) { return g_builds.pause_mask; }

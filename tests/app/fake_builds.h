@@ -37,8 +37,6 @@ struct fake_builds_state {
     int stride = 0, height = 0, gap = 0;
     const void *starts = nullptr, *charmap = nullptr, *shade = nullptr;
   } fonts[2];
-  // the pause menu
-  std::function<int(const host_event*)> pause_event;
-  uint32_t pause_mask = 0;
+  std::atomic<int> quits{0};
 };
 extern fake_builds_state g_builds;
