@@ -8,7 +8,6 @@ VX_NS_BEGIN
 void plat_race_frame(void) { VX_PLACEHOLDER(); }
 
 void lu_pads_race(void) { VX_PLACEHOLDER(); }
-void lu_pause_draw(int32_t, int32_t) { VX_PLACEHOLDER(); }
 int32_t lu_menu_ox(void) { VX_PLACEHOLDER(); return 0; }
 int32_t lu_menu_backdrop(int32_t, int32_t, int32_t, const VxRect*) { VX_PLACEHOLDER(); return 0; }
 void lu_sprite_draw(int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); }
@@ -16,5 +15,6 @@ void lu_menu_frame(void) { VX_PLACEHOLDER(); }
 void lu_menuopts_release(void) { VX_PLACEHOLDER(); }
 void lu_vx_version_release(void) { VX_PLACEHOLDER(); }
 void lu_pads_menu(void) { VX_PLACEHOLDER(); }
+void vx_race_finish_clear(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END

@@ -1,6 +1,5 @@
 // The race step's app calls in the desktop program, which has no app layer:
-// no pause page (the pause menu reads the input poll's word), no
-// handed second car, no shared progress (a table of best times that starts
+// no handed second car, no shared progress (a table of best times that starts
 // empty each run) and no app options. The human cars' pads are game B's own
 // input, no reset is ever asked, and the input translates two cars in a
 // two-player race.
@@ -15,14 +14,6 @@ __attribute__((weak)) int lu_option(unsigned) { return 0; }
 __attribute__((weak)) const char* lu_vx_string(int) { return nullptr; }
 
 VX_NS_BEGIN
-
-void lu_pause_note(uint32_t) {}
-uint32_t lu_pause_take(void) { return g_VxX18ABAD0; }
-int32_t lu_pause_active(void) { return 0; }
-void lu_pause_open(void) {}
-void lu_pause_step(uint32_t) {}
-// Resume, restart, effects, music, leave, quit.
-int32_t lu_pause_rows(void) { return 6; }
 
 int32_t vx_race_car2(int32_t deflt) { return deflt; }
 void vx_race_setup2(int32_t*, int32_t*, int32_t*, int32_t*) {}
