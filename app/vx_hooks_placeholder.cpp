@@ -5,7 +5,6 @@
 
 VX_NS_BEGIN
 
-void lu_pause_draw(int32_t, int32_t) { VX_PLACEHOLDER(); }
 int32_t lu_menu_ox(void) { VX_PLACEHOLDER(); return 0; }
 int32_t lu_menu_backdrop(int32_t, int32_t, int32_t, const VxRect*) { VX_PLACEHOLDER(); return 0; }
 void lu_sprite_draw(int32_t, int32_t, int32_t) { VX_PLACEHOLDER(); }
@@ -13,5 +12,6 @@ void lu_menu_frame(void) { VX_PLACEHOLDER(); }
 void lu_menuopts_release(void) { VX_PLACEHOLDER(); }
 void lu_vx_version_release(void) { VX_PLACEHOLDER(); }
 void lu_menuopts_refresh(void) { VX_PLACEHOLDER(); }
+void vx_race_finish_clear(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END
