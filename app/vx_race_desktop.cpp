@@ -9,8 +9,9 @@
 #include "gameb/race/race.h"
 
 // Weak: the app's options layer, where it is linked, answers instead (no
-// option set, every text the string library's).
+// option set or changed, every text the string library's).
 __attribute__((weak)) int lu_option(unsigned) { return 0; }
+__attribute__((weak)) void lu_option_set(unsigned, int) {}
 __attribute__((weak)) const char* lu_vx_string(int) { return nullptr; }
 
 VX_NS_BEGIN
