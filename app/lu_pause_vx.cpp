@@ -41,8 +41,10 @@ const char* const kGameRows[6] = {"Continue",       "Restart Race",   "Music Vol
                                   "SFX Volume: 9",  "Lustra Options", "Quit Championship"};
 constexpr int kSize = 20, kGap = 18;
 
+// The presses, open flag and row are words shared by game B's thread and the
+// hand-off's taps.
 std::atomic<uint32_t> s_noted{0};
-int s_open, s_row;
+std::atomic<int> s_open{0}, s_row{0};
 int s_logged;  // the layout was logged since the page opened
 
 bool logging() { return getenv("LU_PAUSELOG") != nullptr; }
@@ -106,20 +108,21 @@ void lu_pause_open(void) {
 int32_t lu_pause_rows(void) { return 6; }
 
 void lu_pause_step(uint32_t bits) {
-  if (logging()) fprintf(stderr, "pause: presses %04x on row %d\n", bits, s_row);
+  if (logging()) fprintf(stderr, "pause: presses %04x on row %d\n", bits, s_row.load());
   if ((bits & 0xC010u) && g_aVxRaceCar[0].ctl) VxBitLatchTake(g_aVxRaceCar[0].ctl, 0xC010u);
   if (bits & 0x4000u) {
     vx_race_finish_clear();
     leave_page();
     return;
   }
-  if (bits & 0x1000u) s_row = (s_row + 4) % 5;
-  if (bits & 0x2000u) s_row = (s_row + 1) % 5;
-  if (s_row == 4) {
+  if (bits & 0x1000u) s_row = (s_row.load() + 4) % 5;
+  if (bits & 0x2000u) s_row = (s_row.load() + 1) % 5;
+  const int row = s_row.load();
+  if (row < 0 || row >= 4) {
     if (bits & 0x8000u) leave_page();
     return;
   }
-  const page_row& r = kRows[s_row];
+  const page_row& r = kRows[row];
   const int k = current(r);
   if (bits & 1u) lu_option_set(r.option, r.values[(k + r.count - 1) % r.count].value);
   else if (bits & 0x8002u) lu_option_set(r.option, r.values[(k + 1) % r.count].value);
@@ -142,7 +145,7 @@ void lu_pause_draw(int32_t cx, int32_t h) {
   for (int i = 0; i < 4; i++) {
     const page_row& r = kRows[i];
     const int32_t y = y0 + 20 * i, lw = width(r.label), x = cx - row_width(r) / 2;
-    const std::string prefix = i == s_row ? "%y1" : "%ry";
+    const std::string prefix = i == s_row.load() ? "%y1" : "%ry";
     VxSub_10019280();
     VxTextDraw((prefix + r.label).c_str(), x, y);
     if (log) fprintf(stderr, "pause: row %d y %d label %d+%d", i, y, x, lw);

@@ -1,7 +1,7 @@
 // The race step's phone, progress and options calls where no app layer
 // answers them (the desktop program; in the app's build the app's layer
 // answers where it is linked): not the phone, no shared progress (a table of
-// best times that starts empty each run), no app options and every text the
+// best times that starts empty each run), no app options (none set or changed) and every text the
 // string library's. The pause page is app_pause_vx's or app_pause_desktop's.
 #include "app/lu_option.h"
 #include "app/vx_hooks.h"
@@ -9,6 +9,7 @@
 
 // Weak: the app's options layer, where it is linked, answers instead.
 __attribute__((weak)) int lu_option(unsigned) { return 0; }
+__attribute__((weak)) void lu_option_set(unsigned, int) {}
 __attribute__((weak)) const char* lu_vx_string(int) { return nullptr; }
 
 VX_NS_BEGIN

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/lu_input.h"
 #include "app/lu_option.h"
@@ -13,6 +15,7 @@
 #include "app/lu_ui.h"
 #include "tests/app/fake_builds.h"
 #include "tests/app/fake_phone.h"
+#include "tests/fixtures/app_font.h"
 
 namespace {
 
@@ -170,4 +173,45 @@ TEST_F(Pause, ThePanelIsFilledFramedAndMarksItsRow) {
   EXPECT_EQ(p[118 * 640 + 567], bar);
   EXPECT_EQ(p[119 * 640 + 567], 0xC8100804u);
   lu_overlay_done();
+}
+
+// The footer's button names follow pad 0's family, or pad 1's when pad 0 is
+// the touch pad: the footer band is what the names drawn alone give.
+TEST_F(Pause, TheFooterNamesTheButtonsOfThePadsFamily) {
+  app_font small(0), large(1);
+  int k = 0;
+  for (app_font* f : {&small, &large})
+    g_builds.fonts[k++] = {f->texels.data(), f->stride, f->height, f->gap, f->starts.data(), f->charmap.data(),
+                           f->shade.data()};
+  struct Case {
+    const char *pad0, *pad1, *footer;
+  } cases[] = {
+      {"Wireless DualSense Controller", "", "CROSS CHOOSE   CIRCLE BACK   OPTIONS RESUME"},
+      {"Nintendo Switch Pro Controller", "", "B CHOOSE   A BACK   + RESUME"},
+      {"Touch", "PS4 Controller", "CROSS CHOOSE   CIRCLE BACK   OPTIONS RESUME"},
+      {"Touch", "", "A CHOOSE   B BACK   MENU RESUME"},
+      {"Xbox Wireless", "DualSense", "A CHOOSE   B BACK   MENU RESUME"},
+  };
+  const int top = 440, bottom = 477;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pad0) + " / " + c.pad1);
+    g_phone.pad_names[0] = c.pad0, g_phone.pad_names[1] = c.pad1;
+    open(0);
+    const lu_overlay_rec* r = lu_overlay_begin();
+    ASSERT_NE(r, nullptr);
+    std::vector<uint32_t> want(r->pixels, r->pixels + 640 * 480);
+    lu_overlay_done();
+    lu_ui_image im{want.data(), 640, 480};
+    for (int y = top; y < bottom; y++) std::fill(&want[y * 640 + 3], &want[y * 640 + 637], 0xC8100804u);
+    const std::vector<uint32_t> blank(want.begin() + top * 640, want.begin() + bottom * 640);
+    ui_text(&im, 320, 464, 16, UI_CENTRE, UI_INK_GREY, c.footer);
+    const std::vector<uint32_t> band(want.begin() + top * 640, want.begin() + bottom * 640);
+    EXPECT_NE(band, blank) << "the footer draws";
+    r = lu_overlay_begin();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(r->pixels + top * 640, r->pixels + bottom * 640), band);
+    lu_overlay_done();
+    key(1);
+    EXPECT_EQ(frame(0), 0);
+  }
 }
