@@ -5,9 +5,11 @@
 // and a fake phone keeps their state apart.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -102,7 +104,15 @@ bool std_or_abi(const std::string& s) {
   for (const char* p : {"_ZNSt", "_ZNKSt", "_ZSt", "_ZTISt", "_ZTSSt", "_ZTVSt", "_ZZNSt", "_ZZNKSt", "_ZN9__gnu_cxx",
                         "_ZNK9__gnu_cxx", "DW.ref.", "__odr_asan.", "__asan", "__sancov", "__ubsan"})
     if (s.rfind(p, 0) == 0) return true;
-  return false;
+  // Without the sanitizers the inline instantiations come through too, some
+  // under the abbreviations (std::allocator is "Sa"): ask the demangler.
+  int status = 0;
+  char* plain = abi::__cxa_demangle(s.c_str(), nullptr, nullptr, &status);
+  if (!plain) return false;
+  const std::string d = plain;
+  free(plain);
+  return d.rfind("std::", 0) == 0 || d.rfind("__gnu_cxx::", 0) == 0 || d.rfind("operator new(unsigned long, void*)", 0) == 0 ||
+         d.rfind("operator delete(void*, void*)", 0) == 0;
 }
 
 std::set<std::string> routed_names() {
