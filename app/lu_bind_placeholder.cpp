@@ -6,6 +6,9 @@
 #include "app/lu_option.h"
 
 __attribute__((weak)) void lu_option_set(unsigned, int) {}
+// The multiplexer's active game A build (0 USA, 2 PAL/Japan), for game B's
+// menus where no multiplexer is linked.
+__attribute__((weak)) int mux_hlv_active_game(void) { return 0; }
 __attribute__((weak)) const char* lu_action_name(unsigned) { return ""; }
 __attribute__((weak)) int lu_bind(unsigned, unsigned, int pad) { return pad ? -1 : 0; }
 __attribute__((weak)) void lu_bind_set(unsigned, unsigned, int, int) {}

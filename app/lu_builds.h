@@ -19,6 +19,10 @@ void hlv_touch_swipe(float dx, float dy);
 void hlv_touch_press(int buttons);
 void hlv_pointer(int buttons, float x, float y);
 int hlv_pointer_wanted(void);
+// Game A's bitmap font 0 or 1: texels, stride, height, gap, glyph starts,
+// character map, shade table; null for another font.
+const void* hlv_font_get(int size, const void** pixels, int* stride, int* height, int* gap, const void** starts,
+                         const void** charmap, const void** shade);
 
 int hlvp_main(int argc, char** argv);
 int hlvp_flag(int n);

@@ -21,11 +21,12 @@ void menus_engine(void);
 // is ready before game B's thread exists; a race (one result per player) or
 // the menus run on game B until they hand back; a press of the mouse while
 // game B is front (fractions of game A's window); game B's thread has ended,
-// so nothing waits for it any longer.
+// so nothing waits for it any longer; the pause menu quits the handed race.
 extern "C" {
 void vx_race_serve(void);
 int32_t vx_race_run(const race_request* request, race_result* result);
 int32_t vx_menus_run(void);
 void vx_race_click(float x, float y);
 void vx_race_gone(void);
+void vx_race_quit(void);
 }

@@ -23,10 +23,8 @@
 #include "gameb/race/race.h"
 #include "gameb/render/wide.h"
 
-// The active game A build of the multiplexer (0 USA, 2 PAL/Japan); weak: the
-// multiplexer answers where it is linked.
+// The active game A build of the multiplexer (0 USA, 2 PAL/Japan).
 int mux_hlv_active_game(void);
-__attribute__((weak)) int mux_hlv_active_game(void) { return 0; }
 
 VX_NS_BEGIN
 

@@ -120,10 +120,12 @@ uint32_t lu_pause_take(void);
 void lu_pause_open(void);
 void lu_pause_step(uint32_t bits);
 int32_t lu_pause_rows(void);
-// A tap at (x, y), fractions of the view, on game B's pause screen centred at
-// cx in a screen of height h: 1 when a row was hit (activate: the row asks
-// to be activated).
-int32_t lu_pause_tap(int32_t cx, int32_t h, int32_t* activate, float x, float y);
+// A tap at the normalised target position (u, v) on game B's pause screen
+// (centre x and height of the game screen): nonzero when it hit a row; sets
+// activate when the hit row of game B's menu is to act.
+int32_t lu_pause_tap(int32_t cx, int32_t h, int32_t* activate, float u, float v);
+// Clears the race's finish-beacon flag (the page's back press).
+void vx_race_finish_clear(void);
 // The human cars' pads: one race tick of the app's players (after car 0's
 // own input), the number of human cars the input translates, and whether a
 // reset was asked for the car (taking the request).

@@ -5,6 +5,6 @@
 
 VX_NS_BEGIN
 
-void lu_pause_draw(int32_t, int32_t) { VX_PLACEHOLDER(); }
+void vx_race_finish_clear(void) { VX_PLACEHOLDER(); }
 
 VX_NS_END

@@ -37,7 +37,7 @@ void setup() {
 
 void BM_Dispatch(benchmark::State& state) {
   setup();
-  DlBlock b(0x10000, 0x10000);
+  DlBlock b(0x20000, 0x20000);  // 16,001 commands of 8 bytes
   for (int i = 0; i < 4000; ++i) b.prim(uint32_t(i)).env(uint32_t(i)).cmd(0xE7000000u, 0).moveword(2, 0, 0x40);
   b.end();
   for (auto _ : state) VxGbiRun(b.list());

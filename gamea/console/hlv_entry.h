@@ -52,8 +52,11 @@ extern "C" {
 // The app builds' entry (hlv_main / hlvp_main) and the desktop programs' entry.
 int HLV_ENTRY(main)(int argc, char** argv);
 int HLV_ENTRY(desktop_main)(int argc, char** argv);
-// One of the two font atlases in the console RAM image (app builds): size 0
-// small, 1 large; null for any other size.
-const void* HLV_ENTRY(font_get)(int size, const void** pixels, int* width, int* height, int* gap,
-                                const void** table, const void** charmap, const void** starts);
+// One of the two bitmap fonts in the console RAM image (app builds): size 0
+// small, 1 large; its texel strip, stride (texels per row), glyph height,
+// advance gap, glyph starts (native i32 columns, 55 edges), character map
+// (glyph of each character 33..127) and shade table (8 bytes per texel row);
+// null for any other size.
+const void* HLV_ENTRY(font_get)(int size, const void** pixels, int* stride, int* height, int* gap,
+                                const void** starts, const void** charmap, const void** shade);
 }

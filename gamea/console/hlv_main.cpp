@@ -176,10 +176,10 @@ extern "C" int HLV_ENTRY(desktop_main)(int argc, char** argv) { return hlv_main_
 
 // Font atlases of the data image. Only the USA build's addresses are known;
 // the PAL/Japan build uses the same ones.
-extern "C" const void* HLV_ENTRY(font_get)(int size, const void** pixels, int* width, int* height, int* gap,
-                                           const void** table, const void** charmap, const void** starts) {
+extern "C" const void* HLV_ENTRY(font_get)(int size, const void** pixels, int* stride, int* height, int* gap,
+                                           const void** starts, const void** charmap, const void** shade) {
   struct font {
-    u32 pixels, width, height, gap, table, starts;
+    u32 pixels, stride, height, gap, starts, shade;
   };
   static const font kFonts[2] = {
       {0x8029DA00u, 392, 20, 4, 0x802A187Cu, 0x8028C070u},
@@ -189,11 +189,11 @@ extern "C" const void* HLV_ENTRY(font_get)(int size, const void** pixels, int* w
   const font& f = kFonts[size];
   const void* p = hlv_ptr32(f.pixels);
   if (pixels) *pixels = p;
-  if (width) *width = int(f.width);
+  if (stride) *stride = int(f.stride);
   if (height) *height = int(f.height);
   if (gap) *gap = int(f.gap);
-  if (table) *table = hlv_ptr32(f.table);
-  if (charmap) *charmap = hlv_ptr32(0x802A1740u);
   if (starts) *starts = hlv_ptr32(f.starts);
+  if (charmap) *charmap = hlv_ptr32(0x802A1740u);
+  if (shade) *shade = hlv_ptr32(f.shade);
   return p;
 }

@@ -274,15 +274,19 @@ f64 env_scale() {
   return std::min(std::max(a, 0.25), 16.0);
 }
 
-void pass_begin(gpu_load_action color_load) {
+// A pass on the targets; the colour is cleared to black or to clear_rgba,
+// the depth cleared unless depth_load says load.
+void pass_begin(gpu_load_action color_load, const f32* clear_rgba = nullptr,
+                gpu_load_action depth_load = gpu_load_action::clear) {
   gpu_render_pass_desc p;
   p.color.texture = s_ms;
   p.color.resolve_texture = s_color;
   p.color.load = color_load;
   p.color.store = gpu_store_action::store_and_multisample_resolve;
   p.color.clear_color = {0, 0, 0, 1};
+  if (clear_rgba) p.color.clear_color = {clear_rgba[0], clear_rgba[1], clear_rgba[2], clear_rgba[3]};
   p.depth.texture = s_depth;
-  p.depth.load = gpu_load_action::clear;
+  p.depth.load = depth_load;
   p.depth.store = gpu_store_action::store;
   p.depth.clear_depth = 1.0;
   s_enc = gpu_command_buffer_render_encoder(s_cb, p);
@@ -610,6 +614,24 @@ void rdr_frame_begin(f32 fw, f32 fh) {
 
 void rdr_triangles(const rdr_state* st, const VIn* v, s32 count) { draw(*st, v, count, false); }
 
+namespace {
+
+// A fill rectangle that writes one opaque colour over the whole target:
+// the opaque pipeline, no alpha compare, the colour's own alpha, a scissor
+// and a rectangle that cover the target, a finite colour.
+bool fill_clears(const rdr_state& r, f32 x0, f32 y0, f32 x1, f32 y1) {
+  const bool coverage = r.aa && r.cvg_x_alpha && !r.force_blend;
+  if (coverage || r.alpha_mode != RDR_AC_NONE || r.blend_alpha != 0) return false;
+  for (f32 c : r.prim)
+    if (!std::isfinite(c)) return false;
+  const s32 sx0 = pixel(r.scissor[0], s_sx), sy0 = pixel(r.scissor[1], s_sy);
+  const s32 sx1 = pixel(r.scissor[2], s_sx), sy1 = pixel(r.scissor[3], s_sy);
+  return sx0 <= 0 && sy0 <= 0 && sx1 >= s32(s_tw) && sy1 >= s32(s_th) && x0 <= 0 && y0 <= 0 && x1 >= s_fw &&
+         y1 >= s_fh;
+}
+
+}  // namespace
+
 void rdr_rect(const rdr_state* st, s32 type, const f32* colour, f32 x0, f32 y0, f32 x1, f32 y1, f32 s, f32 t,
               f32 dsdx, f32 dtdy) {
   if (!s_enc) return;
@@ -625,6 +647,18 @@ void rdr_rect(const rdr_state* st, s32 type, const f32* colour, f32 x0, f32 y0, 
     memset(&r.tex1, 0, sizeof r.tex1);
     r.blend_mode = RDR_BLEND_OPAQUE;
     r.fog_blend = 0;
+  }
+  if (type == RDR_RECT_FILL && fill_clears(r, x0, y0, x1, y1)) {
+    // The whole target in one opaque colour: a new pass that clears to it
+    // and goes on from the depth (a quad would write the same values
+    // sample by sample).
+    f32 c[4];
+    for (int i = 0; i < 4; ++i) c[i] = std::min(std::max(r.prim[i], 0.0f), 1.0f);
+    flush();
+    gpu_render_set_color_store_action(s_enc, gpu_store_action::store);
+    gpu_render_end_encoding(s_enc);
+    pass_begin(gpu_load_action::clear, c, gpu_load_action::load);
+    return;
   }
   const f32 xy[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
   VIn v[6];

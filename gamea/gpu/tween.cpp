@@ -103,6 +103,28 @@ s32 hlv_tween_present() {
   return 1;
 }
 
+namespace {
+
+// Waits until the retrace count moves on. Check mode's virtual time advances
+// only while no console thread can run, so there the wait blocks on a queue
+// that a one-retrace timer fills (the queue is static: a delivery after a
+// failed wait finds it still in place and is dropped or read later).
+hlv_mq s_hold_q;
+u32 s_hold_slot[1];
+
+void hold_wait(u32 frame) {
+  if (hlv_os_checking()) {
+    while (hlv_frame() == frame) {
+      hlv_mq_init(&s_hold_q, s_hold_slot, 1);
+      hlv_timer(nullptr, HLV_RETRACE_COUNTS, 0, &s_hold_q, 0);
+      if (hlv_mq_recv(&s_hold_q, nullptr, 1) < 0) break;
+    }
+  }
+  while (hlv_frame() == frame) host_sleep_ms(1);
+}
+
+}  // namespace
+
 void hlv_pause_hold() {
   if (!lu_pause_poll(0)) return;
   s_hold_presents = hlv_render_thread || rdr_any_thread();
@@ -113,7 +135,7 @@ void hlv_pause_hold() {
       if (rdr_overlay_present()) ++hlv_tween_presents;
       hlv_gfx_unlock();
     }
-    while (hlv_frame() == frame) host_sleep_ms(1);
+    hold_wait(frame);
   }
   s_hold_presents = 0;
   hlv_clock_resume();

@@ -107,7 +107,7 @@ int32_t VxNetSend4900(VxDPlayCtx* ctx, int32_t slot, uint32_t red, uint32_t gree
   VxBitWriterInit(&w);
   VxBitStreamWriteU24(&w, 0);
   const uint32_t own = slot >= 0 && slot < VX_NET_SLOTS ? uint32_t(slot) : 0;
-  VxBitStreamWriteU8(&w, vx_tag(VX_REC_HELLO, own) | (echo ? VX_PKT_ECHO : 0));
+  VxBitStreamWriteU8(&w, vx_tag(VX_REC_HELLO, own) | (echo ? uint32_t(VX_PKT_ECHO) : 0u));
   VxBitStreamWriteU8(&w, uint32_t(slot));
   VxBitStreamWriteU8(&w, uint32_t(g_226e7c));
   VxBitStreamWriteU8(&w, red);

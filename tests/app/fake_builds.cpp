@@ -57,6 +57,14 @@ void hlvp_touch_press(int) { g_builds.calls.push_back("hlvp_touch_press"); }
 void hlv_pointer(int, float, float) { g_builds.calls.push_back("hlv_pointer"); }
 void hlvp_pointer(int, float, float) { g_builds.calls.push_back("hlvp_pointer"); }
 int hlv_pointer_wanted(void) { return 0; }
+const void* hlv_font_get(int size, const void** pixels, int* stride, int* height, int* gap, const void** starts,
+                         const void** charmap, const void** shade) {
+  if (size != 0 && size != 1) return nullptr;
+  const fake_builds_state::font& f = g_builds.fonts[size];
+  *pixels = f.texels, *stride = f.stride, *height = f.height, *gap = f.gap;
+  *starts = f.starts, *charmap = f.charmap, *shade = f.shade;
+  return f.texels;
+}
 int hlvp_pointer_wanted(void) { return 0; }
 
 void vx_music_gain(float g) { g_builds.vx_gain = g; }
@@ -78,7 +86,6 @@ int32_t vx_menus_run(void) {
 }
 void vx_race_click(float x, float y) { g_builds.clicks.push_back({x, y}); }
 void vx_race_gone(void) { g_builds.gone++; }
+void vx_race_quit(void) { g_builds.quits++; }
 }
 
-int lu_pause_event(const host_event* ev) { return g_builds.pause_event ? g_builds.pause_event(ev) : 0; }
-uint32_t lu_pause_pad_mask(int) { return g_builds.pause_mask; }

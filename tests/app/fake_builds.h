@@ -31,8 +31,12 @@ struct fake_builds_state {
   std::function<int32_t(const race_request*, race_result*)> race_run;
   std::atomic<int> front_in_run{-1};
   std::vector<std::pair<float, float>> clicks;
-  // the pause menu
-  std::function<int(const host_event*)> pause_event;
-  uint32_t pause_mask = 0;
+  // game A's fonts, as hlv_font_get hands them out (null texels: none)
+  struct font {
+    const void* texels = nullptr;
+    int stride = 0, height = 0, gap = 0;
+    const void *starts = nullptr, *charmap = nullptr, *shade = nullptr;
+  } fonts[2];
+  std::atomic<int> quits{0};
 };
 extern fake_builds_state g_builds;

@@ -1,6 +1,8 @@
 // The suites' phone host (fake_phone.h).
 #include "tests/app/fake_phone.h"
 
+#include <cstdio>
+
 fake_phone_state g_phone;
 
 extern "C" {
@@ -47,9 +49,10 @@ int host_pad_read_n(int n, host_pad* pad) {
   *pad = g_phone.pad;
   return 1;
 }
-int host_pad_name_n(int, char* buf, int len) {
-  if (buf && len > 0) buf[0] = 0;
-  return 0;
+int host_pad_name_n(int n, char* buf, int len) {
+  const std::string name = n == 0 || n == 1 ? g_phone.pad_names[n] : "";
+  if (buf && len > 0) snprintf(buf, size_t(len), "%s", name.c_str());
+  return !name.empty();
 }
 int host_pad_can_rumble(int) { return 0; }
 int host_pad_rumble(int, int) { return 0; }

@@ -16,6 +16,7 @@ struct fake_phone_state {
   int window_ok = 1;  // host_window_open's answer
   uint32_t open_w = 0, open_h = 0;  // what it was asked
   host_pad pad{};     // every pad read gives this, result 1
+  std::string pad_names[2];  // host_pad_name_n of pads 0 and 1
   std::vector<int> pads_read;  // pad numbers read
   int audio_ok = 1;
   int audio_opens = 0, audio_closes = 0;

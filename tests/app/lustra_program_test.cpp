@@ -24,12 +24,13 @@ struct data_files {
   }
 };
 
-child_run lustra(const data_files& d, bool with_jpn) {
+child_run lustra(const data_files& d, bool with_jpn, const std::string& pause = "") {
   temp_folder save;
   std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HLV_CHECK=1", "LU_LOG=1",
                                   "LU_HLVP_ARGS=--headless",  "VX_SAVEDIR=" + save.path, "VX_RESDIR=" + d.disc,
                                   "HLV_ROMDATA=" + d.usa};
   if (with_jpn) env.push_back("HLVP_ROMDATA=" + d.jpn);
+  if (!pause.empty()) env.push_back("LU_PAUSE_SCRIPT=" + pause);
   return run_program({HALVANE_LUSTRA, "--headless", "--frames", "300"}, env, 120);
 }
 
@@ -74,4 +75,23 @@ TEST(LustraProgram, WithoutThePalJapanDataTheRunStillEnds) {
   ASSERT_TRUE(a.exited(0)) << a.out;
   EXPECT_NE(at(a.out, "lustra: Halvane (PAL/Japan) has ended (1)\n"), std::string::npos) << a.out;
   EXPECT_NE(at(a.out, "hlv: 300 retraces\n"), std::string::npos) << a.out;
+}
+
+// The pause menu holds game A's frames for retraces that check mode's virtual
+// time must still bring: opened and shut by the script, the run goes on to
+// its end, the same each time.
+TEST(LustraProgram, ThePauseMenuHoldsAndReleasesGameAInCheckMode) {
+  data_files d;
+  const child_run a = lustra(d, true, "100:01,140:01");
+  ASSERT_TRUE(a.exited(0)) << a.out;
+  const size_t open = at(a.out, "lustra: pause: open (menus)\n");
+  const size_t shut = at(a.out, "lustra: pause: shut\n");
+  const size_t end = at(a.out, "hlv: 300 retraces\n");
+  ASSERT_NE(open, std::string::npos) << a.out;
+  ASSERT_NE(shut, std::string::npos) << a.out;
+  ASSERT_NE(end, std::string::npos) << a.out;
+  EXPECT_LT(open, shut);
+  EXPECT_LT(shut, end);
+  const child_run b = lustra(d, true, "100:01,140:01");
+  EXPECT_EQ(steady(a.out), steady(b.out));
 }

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/lu_input.h"
+#include "app/lu_overlay.h"
 #include "app/mux.h"
 #include "tests/app/fake_builds.h"
 #include "tests/app/fake_phone.h"
@@ -75,8 +77,11 @@ TEST(Mux, TheSameFrontChangesNothingButWakesThePumps) {
     host_event e{};
     got = mux_vx_host_poll_event(&e, 20000);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  mux_front(1);
+  // The pump may not be waiting yet on a loaded machine: wake until it returns.
+  while (got == -1 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    mux_front(1);
+  }
   pump.join();
   EXPECT_EQ(got, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
@@ -122,7 +127,7 @@ TEST(Mux, AFullRingDropsNewEventsButNeverAnOwedRelease) {
 }
 
 TEST(Mux, KeysOutsideTheTableAreRoutedButNotHeld) {
-  route({key(300, 1, 1), key(-5, 2, 1)});
+  route({key(300, 5, 1), key(-5, 6, 1)});
   EXPECT_EQ(drain(0).size(), 1u);  // the router handed out the first
   mux_front(2);
   EXPECT_TRUE(drain(0).empty());
@@ -163,9 +168,17 @@ TEST(Mux, TheWindowIsWideOnlyWithAnyAspect) {
 
 TEST(Mux, PadsReachOnlyTheFrontBuildLessWhatThePauseMenuHolds) {
   g_phone.pad.lx = 0.5f;
-  g_phone.pad.buttons = HOST_PAD_A | HOST_PAD_B;
   g_phone.pad.pov = 9000;
-  g_builds.pause_mask = HOST_PAD_B;
+  // B held when the pause menu shuts stays hidden until it is released.
+  g_phone.pad.buttons = HOST_PAD_MENU;
+  ASSERT_EQ(lu_pause_poll(0), 1);
+  g_phone.pad.buttons = HOST_PAD_B;
+  host_event esc{};
+  esc.type = HOST_EV_KEY, esc.scan = 1, esc.down = 1;
+  lu_pause_event(&esc);
+  ASSERT_EQ(lu_pause_frame(), 0);
+  g_phone.pad.buttons = HOST_PAD_A | HOST_PAD_B;
+  g_phone.pads_read.clear();
   host_pad p{};
   p.buttons = 0xFFFF;
   EXPECT_EQ(mux_vx_host_pad_read(&p), 0);
@@ -196,8 +209,11 @@ TEST(Mux, TouchesGoToTheGameABuildThatHoldsTheTurn) {
 }
 
 TEST(Mux, ThePauseMenuTakesEventsBeforeTheyAreRouted) {
-  g_builds.pause_event = [](const host_event* e) { return e->type == HOST_EV_KEY ? 1 : 0; };
+  // Escape opens the menu (eaten); while open it takes keys and the mouse.
   EXPECT_EQ(route({key(0x1B, 1, 1), typed(HOST_EV_CHAR)}).size(), 1u);
+  EXPECT_TRUE(drain(0).empty());
+  ASSERT_EQ(lu_pause_poll(0), 1);
+  EXPECT_TRUE(route({key(0x41, 30, 1), mouse(1, 1, 1), key(0x41, 30, 0), typed(HOST_EV_FOCUS)}).size() == 1);
   EXPECT_TRUE(drain(0).empty());
   mux_front(1);
   EXPECT_TRUE(drain(0).empty());  // the eaten press is not held

@@ -609,8 +609,59 @@ TEST_F(Rdr, DrawsOfOneStateMergeBeyondTheInlineVertices) {
     }
   });
   ASSERT_EQ(p.w, 20);
-  EXPECT_EQ(rdr_draws - draws0, 2u) << "the background, then both calls as one draw";
+  EXPECT_EQ(rdr_draws - draws0, 1u) << "both calls as one draw (the background is a clear)";
   for (s32 x = 0; x < 20; ++x) EXPECT_TRUE(near(p.at(x, 2), column(x))) << x;
+}
+
+// A fill rectangle over the whole target clears it to the fill colour
+// (clamped, alpha included) and keeps the depth; one that leaves part out,
+// or that blends, compares alpha or takes another alpha, is drawn.
+TEST_F(Rdr, WholeTargetFillsClearAndKeepTheDepth) {
+  struct fill_case {
+    const char* what;
+    f32 x1;  // right edge of the fill (the frame is 8 wide)
+    s32 blend_alpha, alpha_mode;
+    bool clears;  // draws nothing
+  };
+  const fill_case cases[] = {
+      {"the whole target", 8, 0, RDR_AC_NONE, true},
+      {"all but the last column", 7, 0, RDR_AC_NONE, false},
+      {"alpha from the fog", 8, 1, RDR_AC_NONE, false},
+      {"an alpha compare", 8, 0, RDR_AC_HALF, false},
+  };
+  for (const fill_case& c : cases) {
+    u32 draws = 0;
+    picture p = frame(8, 8, [&] {
+      rdr_state st = snap(CC_ZERO, CC_ZERO, CC_ZERO, CC_SHADE, 8, 8);
+      st.depth_cmp = st.depth_upd = 1;
+      shaded(st, 0, 0, 4, 8, {0, 0, 1, 1});  // depth 0.5 on the left half
+      rdr_specialise(1);                     // flushes the gathered draw
+      st = snap(CC_ZERO, CC_ZERO, CC_ZERO, CC_ZERO, 8, 8);
+      st.blend_alpha = c.blend_alpha;
+      st.alpha_mode = c.alpha_mode;
+      set4(st.fog, {0, 0, 0, 0.25f});
+      const f32 col[4] = {1.5f, 0.5f, -0.25f, 0.75f};
+      const u32 before = rdr_draws;
+      rdr_rect(&st, RDR_RECT_FILL, col, 0, 0, c.x1, 8, 0, 0, 0, 0);
+      rdr_specialise(1);
+      draws = rdr_draws - before;
+      // Depth 0.75: behind the kept depth on the left, in front of the
+      // cleared far depth on the right.
+      st = snap(CC_ZERO, CC_ZERO, CC_ZERO, CC_SHADE, 8, 8);
+      st.depth_cmp = st.depth_upd = 1;
+      const f32 xy[6][2] = {{4, 0}, {8, 0}, {4, 8}, {8, 0}, {8, 8}, {4, 8}};
+      VIn v[12];
+      for (int i = 0; i < 6; ++i) {
+        v[i] = VIn{{xy[i][0], xy[i][1], 0.5f, 1}, {0, 0}, {0, 1, 0, 1}};
+        v[6 + i] = VIn{{xy[i][0] - 4, xy[i][1], 0.5f, 1}, {0, 0}, {0, 1, 0, 1}};
+      }
+      rdr_triangles(&st, v, 12);
+    });
+    ASSERT_EQ(p.w, 8);
+    EXPECT_EQ(draws, c.clears ? 0u : 1u) << c.what;
+    EXPECT_TRUE(near(p.at(1, 4), {1, 0.5f, 0, c.blend_alpha == 1 ? 0.25f : 0.75f})) << c.what << ": the fill";
+    EXPECT_TRUE(near(p.at(5, 4), {0, 1, 0, 1})) << c.what << ": the depth was kept";
+  }
 }
 
 // Each draw takes the shader specialised by its modes; on cases that

@@ -221,8 +221,9 @@ void member_copy(const std::string& dir) {
   note("laps %d", frames_until([] {
          VxNetSessionApply();
          return g_CBE8 == 5;
-       }, 600) >= 0);
-  note("started %d", frames_until([] { return g_vxLobbyHostStarted != 0; }, 600) >= 0);
+       }, 3000) >= 0);
+  // The copies are not in lockstep: a busy machine can hold the host back.
+  note("started %d", frames_until([] { return g_vxLobbyHostStarted != 0; }, 3000) >= 0);
   race(false);
   note("done 1");
   fclose(s_out);

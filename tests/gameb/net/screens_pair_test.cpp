@@ -17,7 +17,9 @@ namespace {
 // Root: the network row, the player name's connection row, a listing
 // connection, the session list's host row, the host game's continue row,
 // the network lobby's race-lobby row; then the start row once the member is
-// ready. The race's clock text shows the race screen.
+// ready (clicked again in case the member's ready came late: a start
+// without everyone ready only posts a line). The race's clock text shows the
+// race screen.
 const char kHost[] =
     "peer member.vxs\n"
     "sleep 24\n"
@@ -41,6 +43,10 @@ const char kHost[] =
     "press RETURN\n"
     "sleep 560\n"
     "mouse 200 336\n"
+    "click\n"
+    "sleep 90\n"
+    "click\n"
+    "sleep 90\n"
     "click\n"
     "waittext 0:00.00 900\n"
     "sleep 200\n"
@@ -66,9 +72,11 @@ const char kMember[] =
     "sleep 70\n"
     "mouse 200 258\n"
     "click\n"
-    "sleep 60\n"
+    "waittext s100 600\n"
+    "sleep 10\n"
     "press RETURN\n"
-    "sleep 60\n"
+    "waittext s105 600\n"
+    "sleep 10\n"
     "mouse 200 306\n"
     "click\n"
     "waittext 0:00.00 900\n"

@@ -42,7 +42,9 @@ TEST(RaceSession, TenStatesASecondEveryFourthFullAndTheFinishAtOnce) {
       s.f[33] = tick == 7 ? 9.0f : 1.0f;  // a level peak between sends
       VxNetSendScheduler(&s);
       if (own.cur != before) kinds.push_back(own.h.kinds[own.cur]);
-      if (tick == 8) EXPECT_EQ(own.h.states[own.cur].f[33], 9.0f);  // the peak is kept
+      if (tick == 8) {
+        EXPECT_EQ(own.h.states[own.cur].f[33], 9.0f);  // the peak is kept
+      }
     }
     const uint32_t F = VX_NET_KIND_FULL, D = VX_NET_KIND_DELTA;
     EXPECT_EQ(kinds, (std::vector<uint32_t>{F, D, D, D, F, D, D, D, F, D}));

@@ -470,7 +470,9 @@ TEST(RaceSetup, EachModeBuildsItsField) {
         EXPECT_EQ(h[0], 0);
         EXPECT_EQ(h[1], 2);
         EXPECT_EQ(h[7], 0);
-        if (c.cars == 2) EXPECT_EQ(g_aVxRaceCar[1].modelIndex, c.ghost_car);
+        if (c.cars == 2) {
+          EXPECT_EQ(g_aVxRaceCar[1].modelIndex, c.ghost_car);
+        }
         EXPECT_EQ(g_aVxEnts[1].replaySrc != nullptr, c.cars == 2);
       }
     });
