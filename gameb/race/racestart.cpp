@@ -313,10 +313,14 @@ void VxRaceDifficultySet(int32_t kind) {
   if (kind == 4) f[VX_WX_A] = 1;
 }
 
+// Re-binds the cars' graphics only: the physics set-up of a colour refresh
+// would put the bodies the start just placed back at (0, 0, 2).
 void VxRaceDifficultyApply(int32_t kind) {
   VxRaceDifficultySet(kind);
-  for (int32_t k = 0; k < g_VxCarCount && k < 16; ++k)
-    if (g_aVxRaceCar[k].modelSlot) VxEntRefreshColour(&g_aVxRaceCar[k]);
+  for (int32_t k = 0; k < g_VxCarCount && k < 16; ++k) {
+    const VxCar& c = g_aVxRaceCar[k];
+    if (c.modelSlot) VxCarGfxSetColour(c.index, c.rgb[0] >> 3, c.rgb[1] >> 3, c.rgb[2] >> 3);
+  }
 }
 
 // ---- The season round ------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "gameb/render/tex.h"
 #include "gameb/scene/scene.h"
 #include "tests/fixtures/gameb_files.h"
+#include "tests/fixtures/gameb_track.h"
 #include "tests/gameb/platform/files_fixture.h"
 
 using namespace VX_NS;
@@ -117,6 +118,40 @@ TEST_F(TrackLoad, ReflectionFilesComeThroughTheTracksRaceEntry) {
     EXPECT_EQ(DAT_118ee210[0], c.pal_b);
     EXPECT_EQ(DAT_118ed210[2047], c.tex_b);
   }
+}
+
+// The ring track's file loads into what the in-memory fixture installs: the
+// racing path node by node, the gates, the start and the collision mesh.
+TEST_F(TrackLoad, ARingTrackFileReadsBackAsTheFixtureInstallsIt) {
+  VxTrackFixture fx = VxTrackFixture::race_ring();
+  put(cd / "track0.trk", Bytes(vxfile::track_file(fx)));
+  g_Vx0B380C = 2;
+  VxTrackLoad(0);
+  const VxTrackRace got = g_vxTrkRace;
+  EXPECT_FLOAT_EQ(got.path.length, fx.length);
+  EXPECT_EQ(got.nGate, 4);
+  EXPECT_EQ(memcmp(got.gate, fx.gates.data(), 4 * sizeof(VxGateLine)), 0);
+  EXPECT_EQ(memcmp(got.start, fx.start.data(), 12), 0);
+  EXPECT_EQ(got.heading, fx.heading);
+  EXPECT_EQ(got.lowest, fx.lowest);
+  ASSERT_EQ(g_vxTrkHdr.nTri, 3) << "two triangles after the unused one";
+  const float* v = vx_trk_vertex(vx_trk_tri(2)->v[1]);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v[0], 2048.0f);
+  EXPECT_EQ(v[1], 2048.0f);
+
+  // Around the ring from the first node back to it, entry by entry.
+  const VxPathNode* n = VxPathNodeAt(got.path.first);
+  ASSERT_EQ(fx.nodes.size(), 4u);
+  for (size_t k = 0; k < fx.nodes.size(); ++k) {
+    ASSERT_NE(n, nullptr) << k;
+    ASSERT_EQ(n->nSeg, 4) << k;
+    EXPECT_EQ(memcmp(n->bounds, fx.bounds_of(fx.nodes[k]).data(), 4), 0) << k;
+    EXPECT_EQ(memcmp(n->entry, fx.nodes[k].entries.data(), 5 * sizeof(VxPathEntry)), 0) << k;
+    n = VxPathNext(n);
+  }
+  EXPECT_EQ(n, VxPathNodeAt(got.path.first)) << "the path closes";
+  EXPECT_EQ(g_vxTrkHdr.nNode, 4);
 }
 
 TEST_F(TrackLoad, PhysicsTablesByTrack) {

@@ -23,6 +23,7 @@
 #include "gameb/race/race.h"
 #include "gameb/race/racestart.h"
 #include "gameb/race/racestep.h"
+#include "gameb/race/track.h"
 #include "gameb/scene/fade.h"
 #include "gameb/scene/scene.h"
 #include "gameb/scene/world.h"
@@ -317,6 +318,12 @@ TEST(RaceStep, ATimeAttackRaceHoldsTheCarUntilTheStartThenClocksIt) {
     ASSERT_EQ(g_VxCarCount, 1);
     ASSERT_EQ(g_vxRaceNDriver, 1);
     const VxCar& c = g_aVxRaceCar[0];
+    // Held on the ring track 8 behind its start, the body where the matrix
+    // is (the weather flags' re-bind leaves the placed bodies alone).
+    EXPECT_NEAR(c.mat[12], g_vxTrkRace.start[0] - 8.0f, 0.5f);
+    EXPECT_NEAR(c.mat[13], g_vxTrkRace.start[1], 0.5f);
+    EXPECT_EQ(memcmp(c.body.state.pos, c.mat + 12, sizeof c.body.state.pos), 0);
+    EXPECT_NE(c.pathNode, nullptr);
     EXPECT_EQ(g_vxRaceLights, 0);
     EXPECT_EQ(c.raceTime, 0.0f) << "held before the start";
     EXPECT_STREQ(c.msg[1].text, "PRESS START");
