@@ -350,12 +350,10 @@ void touch_up(const TouchFinger* f, int n) { end(f, n, false); }
 void touch_cancel(const TouchFinger* f, int n) { end(f, n, true); }
 
 void touch_tick(void) {
-  if (s.paint != no_finger && !s.paint_pressed && !s.paint_two) {
-    const Finger& f = s.fingers[s.paint];
-    if (now() - f.began >= paint_hold) {
-      s.paint_pressed = true;
-      pointer(1, f.sx, f.sy);
-    }
+  auto p = s.paint == no_finger ? s.fingers.end() : s.fingers.find(s.paint);
+  if (p != s.fingers.end() && !s.paint_pressed && !s.paint_two && now() - p->second.began >= paint_hold) {
+    s.paint_pressed = true;
+    pointer(1, p->second.sx, p->second.sy);
   }
   const bool b = front_b();
   if (b != s.last_front) {
@@ -390,7 +388,9 @@ void touch_reset(void) {
 }
 
 TouchPadSample touch_pad_sample(void) {
+  // The games are asked before the lock is taken.
   const bool b = front_b();
+  const bool slow = !b && game().hlv_speed && game().hlv_speed() < 3.0f;
   TouchPad& p = pad();
   std::lock_guard<std::mutex> g(p.lock);
   TouchPadSample r{p.gas ? p.steer : 0.0f, 0.0f, 0};
@@ -399,7 +399,7 @@ TouchPadSample touch_pad_sample(void) {
     r.buttons = p.gas ? 1 : 0;
   } else if (b) {
     r.buttons = 4;
-  } else if (p.reversing || (game().hlv_speed && game().hlv_speed() < 3.0f)) {
+  } else if (p.reversing || slow) {
     p.reversing = true;
     r.buttons = 1;
     r.y = 1.0f;

@@ -462,7 +462,13 @@ TEST_F(Touch, SdlFingersAndTheMouseAreTouches) {
       mouse(SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID, SDL_BUTTON_LEFT, 100, 100),
       finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.8f, 0.5f),
   };
-  for (const SDL_Event& e : ev) EXPECT_EQ(touch_sdl_event(&e, W, H, 2000, 800), 1);
+  // Through SDL's queue, as the main loop takes them.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  for (SDL_Event e : ev) ASSERT_EQ(SDL_PushEvent(&e), 1);
+  SDL_Event got;
+  int taken = 0;
+  while (SDL_PollEvent(&got)) taken += touch_sdl_event(&got, W, H, 2000, 800);
+  EXPECT_EQ(taken, int(ev.size()));
   TouchPadSample p = touch_pad_sample();
   EXPECT_FLOAT_EQ(p.x, 1.0f);
   EXPECT_EQ(p.buttons, 2u);
