@@ -62,6 +62,7 @@ class Touch : public ::testing::Test {
     setenv("XDG_DATA_HOME", dir, 1);
     f = Fake{};
     touch_game_install(&fake_table);
+    touch_reset();
     touch_layout(W, H, 20, TouchRect{100, 0, 800, 400});
     touch_tick();
     f.calls.clear();
