@@ -6,6 +6,7 @@
 
 #include "app/vx_hooks.h"
 #include "gameb/frontend/frontend.h"
+#include "gameb/frontend/nav.h"
 #include "gameb/frontend/openers.h"
 #include "gameb/frontend/phase.h"
 #include "gameb/frontend/saves.h"
@@ -40,8 +41,9 @@ int32_t& mode() { return g_vxRaceRules[3]; }
 
 bool bit(uint32_t mask, int32_t m) { return m >= 0 && m < 16 && ((mask >> m) & 1u); }
 
-// The step a row takes this frame: +1 with action 1, -1 with action 0, else 0.
-int32_t step(void) { return g_aVxNavAct[1] ? 1 : g_aVxNavAct[0] ? -1 : 0; }
+// The step a row takes this frame: +1 with action 1, -1 with action 0, else
+// the step of a left or right key on the focused row.
+int32_t step(void) { return g_aVxNavAct[1] ? 1 : g_aVxNavAct[0] ? -1 : vx_nav_key_step(); }
 
 // v stepped within 0..n-1, wrapping.
 int32_t wrap(int32_t v, int32_t d, int32_t n) {

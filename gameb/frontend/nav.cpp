@@ -37,6 +37,10 @@ bool pointer(int32_t* x, int32_t* y) {
 bool any_action(void) { return g_aVxNavAct[0] || g_aVxNavAct[1] || g_aVxNavAct[2] || g_aVxNavAct[3]; }
 
 VxUiPage* current_page(const VxUiCtl* c) { return c->owner ? c->owner->cur_page : nullptr; }
+
+// The control last hit-tested was reached by the focus cursor (pointer
+// outside the hot rectangles).
+bool g_byCursor;
 }  // namespace
 
 int32_t vx_nav_button_held(void) {
@@ -150,6 +154,7 @@ int32_t Phase32F::Adv(VxUiPage* page) {
 int32_t VxUiPageSelect_100484F0(VxUiPage* page) { return Phase32F::Adv(page); }
 
 int32_t VxUiNavCtlHit_10047A60(VxUiCtl* c) {
+  g_byCursor = false;
   if (c->flags & VX_CTL_NOHIT) return 0;
   if (c->flags & VX_CTL_DISABLED) {
     if (VxGlNavCur5BC4 == g_wAA2870) {
@@ -169,6 +174,7 @@ int32_t VxUiNavCtlHit_10047A60(VxUiCtl* c) {
   }
   const int32_t hot = vx_nav_in_hot();
   const bool by_cursor = !hot && VxGlNavCur5BC4 == g_wAA2870;
+  g_byCursor = by_cursor;
   ++g_wAA2870;
   g_nAA284C = hot;
   int32_t x = 0, y = 0;
@@ -191,6 +197,13 @@ int32_t VxUiNavCtlHit_10047A60(VxUiCtl* c) {
   }
   c->flags |= VX_CTL_HOVER;
   return 1;
+}
+
+int32_t vx_nav_key_step(void) {
+  if (!g_byCursor || g_5BB4) return 0;
+  if (g_VxDikEdge[VX_DIK_RIGHT]) return 1;
+  if (g_VxDikEdge[VX_DIK_LEFT]) return -1;
+  return 0;
 }
 
 // ---- Step timer and the row blink ----------------------------------------------

@@ -77,6 +77,11 @@ int32_t vx_nav_button_held(void);
 // 1 when navigation input is active: an action, or outside lobby chat mode
 // a newly pressed Return, keypad Enter, left or right.
 int32_t vx_nav_input_active(void);
+// The step of a left (-1) or right (+1) key in its own frame, for the row
+// the focus cursor activated with it; 0 otherwise. The key's button is
+// released the frame after, when that row only reports a hit, so the row
+// steps once.
+int32_t vx_nav_key_step(void);
 // 1 when the hit-test position lies in a hot rectangle.
 int32_t vx_nav_in_hot(void);
 

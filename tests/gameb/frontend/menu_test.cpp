@@ -121,6 +121,51 @@ TEST(MenuActivation, LeftAndRightReleaseTheirButtonTheFrameAfter) {
   }
 }
 
+// Left and right step the focused value row once, in the key's frame and
+// with its sound; the frame after (the button's release) steps nothing
+// more. Return activates the row without a step; a value row away from the
+// cursor does not move.
+TEST(MenuActivation, LeftAndRightStepTheFocusedValueRowOnce) {
+  struct Case {
+    int32_t key;
+    int32_t row;  // the laps row; the cursor is on row 0
+    int32_t laps, want;
+  } cases[] = {
+      {VX_DIK_RIGHT, kRow0, 3, 4},  {VX_DIK_LEFT, kRow0, 3, 2},  {VX_DIK_RIGHT, kRow0, 12, 1},
+      {VX_DIK_LEFT, kRow0, 1, 12},  {VX_DIK_RETURN, kRow0, 3, 3}, {VX_DIK_RIGHT, kRow1, 3, 3},
+  };
+  for (const Case& k : cases) {
+    started();
+    screen().ctl[k.row]->action = VxOptCycleBD3E0;
+    g_vxRaceSel.laps = k.laps;
+    effects_on();
+    frame({k.key});
+    EXPECT_EQ(g_vxRaceSel.laps, k.want) << k.key << " from " << k.laps;
+    EXPECT_EQ(g_vxSfxLastUi, 1) << k.key;  // the focused row's click
+    frame();
+    frame();
+    EXPECT_EQ(g_vxRaceSel.laps, k.want) << "a second step: " << k.key << " from " << k.laps;
+  }
+}
+
+// A disabled value row under the cursor never steps: right moves the cursor
+// on to the next row, which the key activates; left moves it back to a row
+// already run this frame, which the release frame then only hovers.
+TEST(MenuActivation, ADisabledValueRowIsSkippedWithoutAStep) {
+  for (int32_t key : {VX_DIK_RIGHT, VX_DIK_LEFT}) {
+    started();
+    screen().ctl[kRowOff]->action = VxOptCycleBD3E0;
+    g_vxRaceSel.laps = 3;
+    VxGlNavCur5BC4 = 1;
+    frame({key});
+    frame();
+    EXPECT_EQ(g_vxRaceSel.laps, 3) << key;
+    EXPECT_EQ(VxGlNavCur5BC4, key == VX_DIK_RIGHT ? 2 : 0) << key;
+    EXPECT_EQ(screen().actions[kRow1], key == VX_DIK_RIGHT ? 1 : 0) << key;
+    EXPECT_EQ(screen().actions[kRow0], 0) << key;
+  }
+}
+
 TEST(MenuActivation, ReturnActivatesWithItsSoundFirstButNotInChatMode) {
   started();
   effects_on();

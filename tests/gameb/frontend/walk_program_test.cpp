@@ -1,7 +1,7 @@
 // vexmoor64 walking the menus of the development disc under the virtual
 // clock and a test script: a single race from the main menu through the race
 // set-up and the car selection into the race, with option rows stepped by
-// pointer clicks on the way and the selections found in the saved
+// pointer clicks and a key on the way and the selections found in the saved
 // configuration and the car selection in its picture afterwards.
 #include <gtest/gtest.h>
 
@@ -68,14 +68,15 @@ int32_t option(const std::vector<uint8_t>& cfg, int i) {
 // Rows are 30 pixels apart on the development disc. The focus cursor keeps
 // its index from screen to screen: the main menu's fourth row leaves it on
 // the set-up's CONTINUE and the car selection's HANDLING. A left click steps
-// the row under the pointer back: weather 0 to 4, laps 3 to 2, tyres 1 to 0;
-// the selection block's words are watched at their release addresses.
+// the row under the pointer back (weather 0 to 4, tyres 1 to 0), and so does
+// the left key on the focused row with the pointer off the rows (laps 3 to
+// 2); the selection block's words are watched at their release addresses.
 constexpr const char* kWalk =
     "waittext SINGLE\npress DOWN\nsleep 2\npress DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
     "waittext SETUP\n"
     "mouse 200 158\nclick\nsleep 2\nwait 0x10AC5D58 == 4 20\n"
-    "mouse 200 188\nclick\nsleep 2\nwait 0x100ABDF8 == 2 20\n"
-    "press RETURN\n"
+    "mouse 600 400\npress UP\nsleep 2\npress LEFT\nsleep 2\nwait 0x100ABDF8 == 2 20\n"
+    "press DOWN\nsleep 2\npress RETURN\n"
     "waittext SELECTION\n"
     "mouse 200 180\nclick\nsleep 2\nwait 0x100ABDEC == 0 20\nshot car_select\n"
     "press DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
