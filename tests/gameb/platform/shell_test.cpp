@@ -52,14 +52,6 @@ namespace {
 
 std::vector<std::string> calls() { return placeholder_calls(); }
 
-// True when want appears in order within got.
-bool in_order(const std::vector<std::string>& got, const std::vector<std::string>& want) {
-  size_t k = 0;
-  for (const std::string& s : got)
-    if (k < want.size() && s == want[k]) ++k;
-  return k == want.size();
-}
-
 void lift_dev_image() {
   std::vector<uint8_t> img = dev_image();
   vx_data_lift_run(img.data());
