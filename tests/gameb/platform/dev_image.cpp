@@ -20,6 +20,7 @@
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
 #include "gameb/platform/trackload.h"
+#include "gameb/race/race.h"
 #include "gameb/race/tuning.h"
 #include "gameb/render/gbi.h"
 #include "gameb/render/tex.h"
@@ -211,6 +212,14 @@ void network(std::vector<uint8_t>& img) {
   }
   char places[8][16] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
   put(img, g_aVxNetPlaceName, places);
+}
+// The keyboard's default bindings: the arrows steer, drive and brake,
+// RETURN starts a race; the other actions and tables stay unbound.
+void key_defaults(std::vector<uint8_t>& img) {
+  VxCtrlBind binds[4][VX_CTRL_ACTIONS] = {};
+  binds[0][0].code = 203, binds[0][1].code = 205, binds[0][2].code = 200, binds[0][4].code = 208;
+  binds[0][16].code = 28;
+  put(img, g_VxCtrlDefaults, binds);
 }
 }  // namespace
 
@@ -411,6 +420,7 @@ std::vector<uint8_t> dev_image() {
   put(img, &g_vxPfxSmokeTile, uint32_t(0x0007C07C));
   menus(img);
   network(img);
+  key_defaults(img);
   return img;
 }
 
