@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gamea/console/child.h"
 #include "tests/gameb/platform/dev_image.h"
 
@@ -19,7 +20,8 @@ struct data_files {
   temp_folder dir;
   std::string usa = dir.path + "/romdata.bin",
               jpn = dir.path + "/romdata-jpn.bin", disc = dir.path + "/disc";
-  // With ring, the USA build's file also holds the ring course's race.
+  // With ring, the USA build's file also holds the ring course's race and
+  // game B's disc the files its race loads.
   explicit data_files(bool ring = false) {
     std::vector<std::string> usa_args = {LU_ROMDATA_USA, usa};
     if (ring)
@@ -27,7 +29,10 @@ struct data_files {
     EXPECT_TRUE(run_program(usa_args, {}).exited(0));
     EXPECT_TRUE(run_program({LU_ROMDATA_JPN, jpn}, {}).exited(0));
     mkdir(disc.c_str(), 0755);
-    write_dev_disc(disc);
+    if (ring)
+      write_race_disc(disc);
+    else
+      write_dev_disc(disc);
   }
 };
 
@@ -124,11 +129,15 @@ TEST(LustraProgram, ThePauseMenuHoldsAndReleasesGameAInCheckMode) {
   EXPECT_EQ(steady(a.out), steady(b.out));
 }
 
+// Game B's finish combination, typed as action bits once its lights are out.
+const char *const kFinish =
+    "600:20,601:0,602:20,603:0,604:10,605:0,606:1,607:0,608:80,609:0,610:10";
+
 // A time attack started in game A's menus by the input script is handed to
-// game B's engine, started on its development disc, which takes the request
-// and loads the track it names; the disc holds no track files, so game B's
-// missing-file error ends the program, the same each time.
-TEST(LustraProgram, ATimeAttackFromGameAsMenusIsHandedToGameB) {
+// game B's engine, which loads the track the request names from its race
+// disc and races it until the finish combination ends it; its result goes
+// back to game A, whose run then goes on to its end, the same each time.
+TEST(LustraProgram, ATimeAttackFromGameAsMenusIsRacedByGameB) {
   data_files d(true);
   const std::string script = d.dir.path + "/script.txt";
   FILE *f = fopen(script.c_str(), "w");
@@ -141,27 +150,42 @@ TEST(LustraProgram, ATimeAttackFromGameAsMenusIsHandedToGameB) {
   child_run runs[2];
   for (child_run &r : runs)
     r = lustra(d, true, "", {"--script", script}, 1200,
-               {"VX_CDROOT=" + d.disc, "VX_VCLOCK=1", "VX_LOG=1"});
+               {"VX_CDROOT=" + d.disc, "VX_VCLOCK=1", "VX_LOG=1",
+                "VX_FINISH_ACTS=" + std::string(kFinish)});
   const std::string &out = runs[0].out;
-  EXPECT_TRUE(runs[0].exited(1)) << out;
+  ASSERT_TRUE(runs[0].exited(0)) << out;
   const size_t race = at(out, "lustra: race mode 2 track 2 mirrored 0 weather "
                               "0 laps 3 car 0 handling 1 auto 0 tires 0 "
                               "susp 0 piece 0 players 1 car2 -1\n");
   const size_t track =
-      at(out, "fopen(track2.trk): no such file\nfopen(c:\\VarnError.txt, w)");
-  EXPECT_NE(at(out, "CHK_FReadOpen(): error opening file track2.trk."),
-            std::string::npos)
-      << out;
-  ASSERT_NE(race, std::string::npos) << out;
-  ASSERT_NE(track, std::string::npos) << out;
+      at(out, "fopen(track2.trk, rb) -> " + d.disc + "/track2.trk\n");
+  const size_t finish = at(out, "FINISH!\n");
+  const size_t result = at(out, "lustra: mode 2 track 2 mirrored 0 weather 0 "
+                                "laps 3 car 0: finished, place 1, laps 3, ");
+  const size_t end = at(out, "hlv: 1200 retraces\n");
+  for (size_t p : {race, track, finish, result, end})
+    ASSERT_NE(p, std::string::npos) << out;
+  const size_t race_end = out.find('\n', race) + 1, result_end = out.find('\n', result) + 1;
   EXPECT_LT(race, track);
-  EXPECT_EQ(out.find("hlv: 1200 retraces"), std::string::npos)
-      << "game A waits while game B holds the race";
-  EXPECT_EQ(runs[1].status, runs[0].status);
-  // File lines aside (they name the run's folders), and the leak checker's
-  // report of the threads game B's exit leaves running.
-  const auto kept = [](const std::string &o) {
-    return steady(o.substr(0, o.find("\n=====")), "fopen(");
+  EXPECT_LT(track, finish);
+  EXPECT_LT(finish, result);
+  EXPECT_LT(result, end);
+  EXPECT_TRUE(runs[1].exited(0));
+  // The request and the result as game A logs them (other lines interleave
+  // the threads' messages and name the run's folders).
+  const auto handed = [](const std::string &o) {
+    std::string kept;
+    for (size_t from = 0; from < o.size();) {
+      const size_t nl = o.find('\n', from);
+      const size_t end = nl == std::string::npos ? o.size() : nl + 1;
+      if (o.compare(from, 13, "lustra: race ") == 0 ||
+          o.compare(from, 13, "lustra: mode ") == 0)
+        kept.append(o, from, end - from);
+      from = end;
+    }
+    return kept;
   };
-  EXPECT_EQ(kept(runs[1].out), kept(out));
+  EXPECT_EQ(handed(out), out.substr(race, race_end - race) +
+                             out.substr(result, result_end - result));
+  EXPECT_EQ(handed(runs[1].out), handed(out));
 }
