@@ -88,8 +88,9 @@ constexpr int kRacing = 90;  // ticks from the release to the finish
 
 // A time attack without a ghost: held until race-go; from the release the
 // car is pushed ahead, and to the left too after 30 ticks (the race disc's
-// cars have no engine); the driver finishes kRacing ticks after the release and
-// the race goes on 5 more ticks before the ghost is saved. The saved file
+// cars have no engine); the driver finishes kRacing ticks after the release
+// (the stub track has no gates) and the race goes on 5 more ticks before
+// the ghost is saved. The saved file
 // is copied to out, and its first records (as many as the lap's ticks)
 // are written to out + ".n".
 void time_attack(const std::string& dir, const std::string& out) {
@@ -132,8 +133,8 @@ void time_attack(const std::string& dir, const std::string& out) {
 
 }  // namespace
 
-// Two runs record the same lap; the saved file
-// then loads as the ghost, whose car replays it record by record.
+// Two runs record the same lap; the saved file then loads as the ghost,
+// whose car replays it record by record.
 TEST(ReplayRace, ATimeAttackGhostSavedComesBackAsTheGhostCar) {
   // The fresh processes run this body again: they take the parent's folder.
   const char* parent = getenv("VX_TEST_RACE_DIR");
