@@ -302,6 +302,11 @@ extern "C" void* gpu_layer_attach_window(SDL_Window* w);
 int gpu_layer_show_again(gpu_layer* l);
 // A layer with no window: its drawables are drawn but shown nowhere.
 gpu_layer* gpu_layer_new_offscreen(uint32_t width, uint32_t height);
+// An off-screen layer's last presented picture (the texture of the drawable
+// presented last, its drawing done), retained for the caller to release;
+// null before the first present and for a window layer. The layer never
+// draws into it again.
+gpu_texture* gpu_layer_last_picture(gpu_layer* l);
 // A window layer's drawable size is the window's size in pixels.
 void gpu_layer_drawable_size(const gpu_layer* l, uint32_t* width, uint32_t* height);
 void gpu_layer_set_drawable_size(gpu_layer* l, uint32_t width, uint32_t height);  // off-screen layers

@@ -199,10 +199,33 @@ void show(gpu_layer* l, gpu_texture* tex, GLsync ready) {
 
 }  // namespace
 
+namespace {
+
+// Under l->m: the picture becomes the layer's last; the one before goes back
+// to the pool unless someone still holds it (returned to be released).
+gpu_texture* keep_last(gpu_layer* l, gpu_texture* t) {
+  gpu_texture* old = l->last;
+  obj_retain(t);
+  l->last = t;
+  if (old && old != t && old->refs.load() == 1 && l->spare.size() < l->max_drawables) {
+    l->spare.push_back(old);
+    old = nullptr;
+  }
+  return old;
+}
+
+}  // namespace
+
 void layer_present(gpu_drawable* d) {
   gpu_layer* l = d->layer;
   if (!l->window) {
     d->presented_time = 0;
+    gpu_texture* old;
+    {
+      std::lock_guard<std::mutex> lk(l->m);
+      old = keep_last(l, d->texture);
+    }
+    obj_release(old);
     return;
   }
   {
@@ -216,18 +239,18 @@ void layer_present(gpu_drawable* d) {
     d->ready = nullptr;
     d->presented_time = gpu_now();
     std::lock_guard<std::mutex> lk(l->m);
-    old = l->last;
-    obj_retain(d->texture);
-    l->last = d->texture;
-    // The picture shown before goes back to the pool unless a drawable still has it.
-    if (old && old != l->last && old->refs.load() == 1 && l->spare.size() < l->max_drawables) {
-      l->spare.push_back(old);
-      old = nullptr;
-    }
+    old = keep_last(l, d->texture);
     l->shown++;
     l->cv.notify_all();
   }
   obj_release(old);
+}
+
+gpu_texture* gpu_layer_last_picture(gpu_layer* l) {
+  if (!l || l->window) return nullptr;
+  std::lock_guard<std::mutex> lk(l->m);
+  if (l->last) obj_retain(l->last);
+  return l->last;
 }
 
 int gpu_layer_show_again(gpu_layer* l) {

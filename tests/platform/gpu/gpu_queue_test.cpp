@@ -192,9 +192,20 @@ TEST_F(gpu_test, CompletedAndPresentedHandlers) {
     lk.unlock();
     gpu_release(later);
   }
+  // The presented texture is the layer's last picture, kept out of the pool
+  // until a later present replaces it.
   gpu_drawable* again = gpu_layer_next_drawable(layer);
-  EXPECT_EQ(gpu_drawable_texture(again), t);
+  gpu_texture* other = gpu_drawable_texture(again);
+  EXPECT_NE(other, t);
+  gpu_command_buffer* shows = gpu_command_queue_command_buffer(queue);
+  gpu_command_buffer_present_drawable(shows, again);
+  gpu_command_buffer_commit(shows);
+  gpu_command_buffer_wait_until_completed(shows);
+  gpu_release(shows);
   gpu_release(again);
+  gpu_drawable* back = gpu_layer_next_drawable(layer);
+  EXPECT_EQ(gpu_drawable_texture(back), t);
+  gpu_release(back);
   gpu_layer_set_drawable_size(layer, 3, 2);
   uint32_t w = 0, h = 0;
   gpu_layer_drawable_size(layer, &w, &h);
@@ -202,6 +213,54 @@ TEST_F(gpu_test, CompletedAndPresentedHandlers) {
   gpu_drawable* small = gpu_layer_next_drawable(layer);
   EXPECT_EQ(gpu_texture_height(gpu_drawable_texture(small)), 2u);
   gpu_release(small);
+  gpu_release(layer);
+}
+
+// An off-screen layer hands out its last presented picture, retained: none
+// before the first present, unchanged by a drawable drawn but not presented,
+// and still readable by its holder after a later present replaced it.
+TEST_F(gpu_test, OffscreenLayerKeepsItsLastPicture) {
+  gpu_render_pipeline* p = pipeline({});
+  gpu_layer* layer = gpu_layer_new_offscreen(4, 2);
+  EXPECT_EQ(gpu_layer_last_picture(layer), nullptr);
+  EXPECT_EQ(gpu_layer_last_picture(nullptr), nullptr);
+  const auto draw = [&](rgba c, bool present) {
+    gpu_drawable* d = gpu_layer_next_drawable(layer);
+    EXPECT_NE(d, nullptr);
+    if (!d) return;
+    gpu_command_buffer* cb = gpu_command_queue_command_buffer(queue);
+    gpu_render_pass_desc pd;
+    pd.color.texture = gpu_drawable_texture(d);
+    pd.color.load = gpu_load_action::clear;
+    gpu_render_encoder* e = gpu_command_buffer_render_encoder(cb, pd);
+    gpu_render_set_pipeline(e, p);
+    full(e, c);
+    gpu_render_end_encoding(e);
+    if (present) gpu_command_buffer_present_drawable(cb, d);
+    gpu_command_buffer_commit(cb);
+    gpu_command_buffer_wait_until_completed(cb);
+    gpu_release(cb);
+    gpu_release(d);
+  };
+  draw({1, 0, 0, 1}, true);
+  gpu_texture* red = gpu_layer_last_picture(layer);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(gpu_texture_width(red), 4u);
+  EXPECT_TRUE(bgra_near(px_at(read(red), 4, 3, 1), {1, 0, 0, 1}));
+  draw({0, 0, 1, 1}, false);
+  gpu_texture* still = gpu_layer_last_picture(layer);
+  EXPECT_EQ(still, red);
+  gpu_release(still);
+  draw({0, 1, 0, 1}, true);
+  gpu_texture* green = gpu_layer_last_picture(layer);
+  ASSERT_NE(green, nullptr);
+  EXPECT_NE(green, red);
+  EXPECT_TRUE(bgra_near(px_at(read(green), 4, 0, 0), {0, 1, 0, 1}));
+  // Held, the replaced picture is neither reused nor freed.
+  for (int i = 0; i < 4; i++) draw({0, 0, 1, 1}, i == 3);
+  EXPECT_TRUE(bgra_near(px_at(read(red), 4, 0, 0), {1, 0, 0, 1}));
+  gpu_release(red);
+  gpu_release(green);
   gpu_release(layer);
 }
 
