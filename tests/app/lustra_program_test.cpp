@@ -1,7 +1,8 @@
-// HalvaneLustra as a whole, headless in check mode: the USA build boots to
-// its menus, hands the turn to the PAL/Japan build, which boots to its own
-// and hands it back; the run ends after its retraces, the same each time,
-// and still ends when the PAL/Japan data file is missing.
+// HalvaneLustra as a whole, headless in check mode (saves under
+// XDG_DATA_HOME, game B's disc in the resource folder's "disc"): the USA
+// build boots to its menus, hands the turn to the PAL/Japan build, which
+// boots to its own and hands it back; the run ends after its retraces, the
+// same each time, and still ends when the PAL/Japan data file is missing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,8 +47,8 @@ child_run lustra(const data_files &d, bool with_jpn,
                                   "HLV_CHECK=1",
                                   "LU_LOG=1",
                                   "LU_HLVP_ARGS=--headless",
-                                  "VX_SAVEDIR=" + save.path,
-                                  "VX_RESDIR=" + d.disc,
+                                  "XDG_DATA_HOME=" + save.path,
+                                  "VX_RESDIR=" + d.dir.path,
                                   "HLV_ROMDATA=" + d.usa};
   if (with_jpn)
     env.push_back("HLVP_ROMDATA=" + d.jpn);
