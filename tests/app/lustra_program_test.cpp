@@ -50,8 +50,8 @@ child_run lustra(const data_files &d, bool with_jpn,
                                   "XDG_DATA_HOME=" + save.path,
                                   "VX_RESDIR=" + d.dir.path,
                                   "HLV_ROMDATA=" + d.usa};
-  if (with_jpn)
-    env.push_back("HLVP_ROMDATA=" + d.jpn);
+  // Without it the PAL/Japan build would find its file in the resource folder.
+  env.push_back("HLVP_ROMDATA=" + (with_jpn ? d.jpn : d.dir.path + "/missing.bin"));
   if (!pause.empty())
     env.push_back("LU_PAUSE_SCRIPT=" + pause);
   env.insert(env.end(), more_env.begin(), more_env.end());
