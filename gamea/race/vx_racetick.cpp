@@ -716,7 +716,10 @@ void VxRaceTick() {
   const VxPadState* p0 = pad_of(car(0));
   if (!(k == kDemo && D_8026FF1C == 0) || (p0 && p0->play_pos > 2025)) VxFadeStep();
   VxFrameBeginLayout0();
+  // The app's touch controls and taps know a race view is drawn.
+  if (hlv_app) hlv_view_race(1);
   vx_race_views();
+  if (hlv_app) hlv_view_race(0);
   VxStub80217C8C();
   VxScissorSet(0, 0, D_8028AAB0, D_8028AAB4);
 #if HLV_JPN
