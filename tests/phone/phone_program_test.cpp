@@ -130,7 +130,7 @@ void watch_tick(void*) {
 TEST(PhoneProgram, TouchSteersGameAsRaceAndThePauseMenuShowsOverIt) {
   temp_folder dir;
   const std::string disc = dir.path + "/disc", save = dir.path + "/save", script = dir.path + "/script.txt";
-  ASSERT_TRUE(run_program({LU_ROMDATA_USA, "--time-attack", dir.path + "/romdata.bin"}, {}).exited(0));
+  ASSERT_TRUE(run_program({LU_ROMDATA_USA, "--time-attack", "--font", dir.path + "/romdata.bin"}, {}).exited(0));
   ASSERT_TRUE(run_program({PHONE_DEV_DISC, disc}, {}).exited(0));
   FILE* f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);

@@ -123,23 +123,16 @@ s32 texture(s32 w, s32 h, const std::vector<rgba>& texels) {
   return rdr_texture(px.data(), w, h);
 }
 
-// The texture of an off-screen layer's drawable once the present let go of it.
+// The picture an off-screen layer was presented last.
 std::vector<u8> drawable_pixels(gpu_layer* l, u32* w, u32* h) {
-  for (int i = 0; i < 2000; ++i) {
-    {
-      std::lock_guard<std::mutex> lk(l->m);
-      if (l->in_use == 0 && !l->spare.empty()) {
-        gpu_texture* t = l->spare.front();
-        *w = t->desc.width;
-        *h = t->desc.height;
-        std::vector<u8> px(size_t(*w) * *h * 4);
-        gpu_texture_get_bytes(t, px.data(), *w * 4, {0, 0, *w, *h});
-        return px;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return {};
+  gpu_texture* t = gpu_layer_last_picture(l);
+  if (!t) return {};
+  *w = gpu_texture_width(t);
+  *h = gpu_texture_height(t);
+  std::vector<u8> px(size_t(*w) * *h * 4);
+  gpu_texture_get_bytes(t, px.data(), *w * 4, {0, 0, *w, *h});
+  gpu_release(t);
+  return px;
 }
 
 class Rdr : public testing::Test {
