@@ -133,10 +133,11 @@ gpu_drawable::~gpu_drawable() {
   {
     std::lock_guard<std::mutex> lk(layer->m);
     layer->in_use--;
-    if (texture != layer->last && layer->spare.size() < layer->max_drawables)
+    // The last picture, and one someone else still holds, stay out of the pool.
+    if (texture != layer->last && texture->refs.load() == 1 && layer->spare.size() < layer->max_drawables)
       layer->spare.push_back(texture);
     else
-      obj_release(texture);  // the last picture stays out of the pool
+      obj_release(texture);
     layer->cv.notify_all();
   }
   gpu_release(layer);
