@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "app/lu_ui.h"
@@ -28,28 +29,49 @@ struct Shape {
   float radius;          // a rounded rectangle's corners
   float stroke;          // width; 0 fills (a segment is always stroked)
   uint32_t colour;
+  bool operator==(const Shape&) const = default;
 };
 
 // Signed distance in points from the shape's edge, negative inside.
+float length(float x, float y) { return std::sqrt(x * x + y * y); }
+
 float distance(const Shape& s, float x, float y) {
   float d = 0;
   switch (s.kind) {
     case shape_circle:
-      d = std::hypot(x - s.x0, y - s.y0) - s.x1;
+      d = length(x - s.x0, y - s.y0) - s.x1;
       break;
     case shape_segment: {
       const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
       const float t = len2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0f, 1.0f) : 0.0f;
-      return std::hypot(x - (s.x0 + t * dx), y - (s.y0 + t * dy)) - s.stroke / 2;
+      return length(x - (s.x0 + t * dx), y - (s.y0 + t * dy)) - s.stroke / 2;
     }
     case shape_rounded: {
       const float hw = s.x1 / 2, hh = s.y1 / 2, r = std::min({s.radius, hw, hh});
       const float qx = std::fabs(x - (s.x0 + hw)) - hw + r, qy = std::fabs(y - (s.y0 + hh)) - hh + r;
-      d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+      d = length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
       break;
     }
   }
   return s.stroke > 0 ? std::fabs(d) - s.stroke / 2 : d;
+}
+
+// A shape's bounding box in its view's points.
+struct Box {
+  float x0, y0, x1, y1;
+};
+Box bounds(const Shape& s) {
+  const float hw = s.stroke / 2;
+  switch (s.kind) {
+    case shape_circle:
+      return {s.x0 - s.x1 - hw, s.y0 - s.x1 - hw, s.x0 + s.x1 + hw, s.y0 + s.x1 + hw};
+    case shape_segment:
+      return {std::min(s.x0, s.x1) - hw, std::min(s.y0, s.y1) - hw, std::max(s.x0, s.x1) + hw,
+              std::max(s.y0, s.y1) + hw};
+    case shape_rounded:
+      break;
+  }
+  return {s.x0 - hw, s.y0 - hw, s.x0 + s.x1 + hw, s.y0 + s.y1 + hw};
 }
 
 // A text centred in a box of its view, size points tall.
@@ -97,14 +119,50 @@ int64_t blur_radius(float radius_px) {
   return std::max<int64_t>(1, std::lround((std::sqrt(1 + 4 * sigma * sigma) - 1) / 2));
 }
 
-void draw_view(const Picture& pic, const View& v) {
-  if (!(v.alpha > 0) || !std::isfinite(v.cx) || !std::isfinite(v.cy) || !std::isfinite(v.deg) || !(v.scale > 0) ||
-      !(v.scale <= kMaxViewScale) || !(v.w > 0) || !(v.h > 0))
-    return;
-  const double k = pic.scale, alpha = std::min(v.alpha, 1.0f);
+// A view rendered with its glow or shadow, at its place on the picture, and
+// what it was rendered from: a view drawn again as it was reuses it.
+struct Layer {
+  float w, h, cx, cy, deg, scale;
+  std::vector<Shape> shapes;
+  std::string text;
+  uint32_t shadow;
+  float shadow_radius;
+  int32_t pic_w, pic_h;
+  double k;
+  bool operator==(const Layer&) const = default;
+};
+struct Slot {
+  bool valid = false;
+  Layer from;
+  int64_t X0 = 0, Y0 = 0, lw = 0, lh = 0;
+  std::vector<uint32_t> px;
+};
+Slot s_pedal, s_wheel, s_pause, s_note;
+
+Layer layer_of(const Picture& pic, const View& v) {
+  const std::vector<Shape> shapes(v.shapes, v.shapes + std::min(v.count, 8));
+  const char* text = v.label && v.label->text ? v.label->text : "";
+  return Layer{v.w, v.h, v.cx, v.cy, v.deg, v.scale, shapes, text, v.shadow, v.shadow_radius, pic.w, pic.h, pic.scale};
+}
+
+// Renders a view into its slot: shapes, label, then glow or shadow. False
+// when none of it lies on the picture.
+bool render(const Picture& pic, const View& v, Slot& slot) {
+  const double k = pic.scale;
   const double th = v.deg * kPi / 180, c = std::cos(th), s = std::sin(th);
-  const double hx = (std::fabs(c) * v.w + std::fabs(s) * v.h) / 2 * v.scale * k + 1;
-  const double hy = (std::fabs(s) * v.w + std::fabs(c) * v.h) / 2 * v.scale * k + 1;
+  // The shapes' boxes, and how far from the centre they reach (a label may
+  // fill the view).
+  Box box[8];
+  const int count = std::min(v.count, 8);
+  double far = v.label ? INFINITY : 0;
+  for (int n = 0; n < count; n++) {
+    box[n] = bounds(v.shapes[n]);
+    const double fx = std::max(std::fabs(box[n].x0 - v.w / 2), std::fabs(box[n].x1 - v.w / 2));
+    const double fy = std::max(std::fabs(box[n].y0 - v.h / 2), std::fabs(box[n].y1 - v.h / 2));
+    far = std::max(far, std::sqrt(fx * fx + fy * fy));
+  }
+  const double hx = std::min((std::fabs(c) * v.w + std::fabs(s) * v.h) / 2, far) * v.scale * k + 1;
+  const double hy = std::min((std::fabs(s) * v.w + std::fabs(c) * v.h) / 2, far) * v.scale * k + 1;
   const int64_t rb = v.shadow ? blur_radius(float(v.shadow_radius * k)) : 0;
   const int64_t reach = v.shadow ? 3 * rb + 1 : 0;
 
@@ -114,23 +172,28 @@ void draw_view(const Picture& pic, const View& v) {
   const double bx1 = std::min(v.cx * k + hx + double(reach), double(pic.w) + double(reach));
   const double by0 = std::max(v.cy * k - hy - double(reach), -double(reach));
   const double by1 = std::min(v.cy * k + hy + double(reach), double(pic.h) + double(reach));
-  if (!(bx0 < bx1) || !(by0 < by1)) return;
+  if (!(bx0 < bx1) || !(by0 < by1)) return false;
   const int64_t X0 = int64_t(std::floor(bx0)), Y0 = int64_t(std::floor(by0));
   const int64_t lw = int64_t(std::ceil(bx1)) - X0, lh = int64_t(std::ceil(by1)) - Y0;
-  std::vector<uint32_t> layer(size_t(lw) * size_t(lh), 0);
+  slot.X0 = X0, slot.Y0 = Y0, slot.lw = lw, slot.lh = lh;
+  std::vector<uint32_t>& layer = slot.px;
+  layer.assign(size_t(lw) * size_t(lh), 0);
 
   // Picture pixels to view points: the pixel's centre, one pixel's step
   // along x and y, and how far a pixel's corners lie from its centre.
   const double f = 1 / (k * v.scale);
   const double ax = c * f, ay = -s * f, bx = s * f, by = c * f, corner = 0.7072 * f;
   for (int64_t j = 0; j < lh; j++) {
+    const double X = (double(X0) + 0.5) / k - v.cx, Y = (double(Y0 + j) + 0.5) / k - v.cy;
+    double lx = (X * c + Y * s) / v.scale + v.w / 2 - ax, ly = (-X * s + Y * c) / v.scale + v.h / 2 - ay;
     for (int64_t i = 0; i < lw; i++) {
-      const double X = (double(X0 + i) + 0.5) / k - v.cx, Y = (double(Y0 + j) + 0.5) / k - v.cy;
-      const double lx = (X * c + Y * s) / v.scale + v.w / 2, ly = (-X * s + Y * c) / v.scale + v.h / 2;
+      lx += ax, ly += ay;
       if (lx < -corner || ly < -corner || lx > v.w + corner || ly > v.h + corner) continue;
       uint32_t& out = layer[size_t(j * lw + i)];
-      for (int n = 0; n < v.count; n++) {
+      for (int n = 0; n < count; n++) {
         const Shape& sh = v.shapes[n];
+        if (lx < box[n].x0 - corner || ly < box[n].y0 - corner || lx > box[n].x1 + corner || ly > box[n].y1 + corner)
+          continue;
         const float d = distance(sh, float(lx), float(ly));
         if (d > corner) continue;
         int cover = 16;
@@ -173,13 +236,30 @@ void draw_view(const Picture& pic, const View& v) {
       layer[i] = channel(l, 3) ? ui_blend(base, channel(l, 0), channel(l, 1), channel(l, 2), channel(l, 3)) : base;
     }
   }
+  return true;
+}
 
+void draw_view(const Picture& pic, const View& v, Slot& slot) {
+  if (!(v.alpha > 0) || !std::isfinite(v.cx) || !std::isfinite(v.cy) || !std::isfinite(v.deg) || !(v.scale > 0) ||
+      !(v.scale <= kMaxViewScale) || !(v.w > 0) || !(v.h > 0))
+    return;
+  Layer from = layer_of(pic, v);
+  if (!slot.valid || !(slot.from == from)) {
+    slot.valid = render(pic, v, slot);
+    slot.from = std::move(from);
+  }
+  if (!slot.valid) return;
+  const double alpha = std::min(v.alpha, 1.0f);
+  const int64_t X0 = slot.X0, Y0 = slot.Y0, lw = slot.lw, lh = slot.lh;
+  const std::vector<uint32_t>& layer = slot.px;
+  uint8_t at_alpha[256];  // a layer's alpha at the view's opacity
+  for (int a = 0; a < 256; a++) at_alpha[a] = uint8_t(std::lround(a * alpha));
   const int64_t x0 = std::max<int64_t>(X0, 0), x1 = std::min<int64_t>(X0 + lw, pic.w);
   const int64_t y0 = std::max<int64_t>(Y0, 0), y1 = std::min<int64_t>(Y0 + lh, pic.h);
   for (int64_t y = y0; y < y1; y++) {
     for (int64_t x = x0; x < x1; x++) {
       const uint32_t l = layer[size_t((y - Y0) * lw + (x - X0))];
-      const uint32_t a = uint32_t(std::lround(channel(l, 3) * alpha));
+      const uint32_t a = at_alpha[channel(l, 3)];
       if (a < 1) continue;
       uint8_t* p = pic.p + (size_t(y) * size_t(pic.w) + size_t(x)) * 4;
       const uint32_t out = ui_blend(rgba(p[0], p[1], p[2], p[3]), channel(l, 0), channel(l, 1), channel(l, 2), a);
@@ -208,12 +288,16 @@ const Shape kPedalShapes[] = {
     {shape_segment, 22, 54, 62, 54, 0, 5, kPedal},
     {shape_segment, 22, 70, 62, 70, 0, 5, kPedal},
 };
+constexpr int kWheelCount = int(std::size(kWheelShapes)), kPedalCount = int(std::size(kPedalShapes));
+constexpr uint32_t kWheelGlow = (kWheel & 0xFFFFFFu) | 115u << 24;  // opacity 0.45
 const uint8_t kPedalInk[6] = {232, 74, 60, 232, 74, 60};
 const Label kBrake{"BRAKE", 13, 0, 128 - 36, 84, 22, kPedalInk};
 const Shape kPauseShapes[] = {
     {shape_rounded, 17, 10, 8, 24, 2, 0, kWhite},
     {shape_rounded, 31, 10, 8, 24, 2, 0, kWhite},
 };
+constexpr int kPauseCount = int(std::size(kPauseShapes));
+constexpr uint32_t kPauseShadow = rgba(0, 0, 0, 153);  // opacity 0.6
 constexpr float kNoteSize = 15, kNoteHeight = 18;  // the note's text and box, points
 
 }  // namespace
@@ -221,15 +305,21 @@ constexpr float kNoteSize = 15, kNoteHeight = 18;  // the note's text and box, p
 void touch_look_draw(uint8_t* pixels, int32_t w, int32_t h, float scale, const TouchViews& v, double now) {
   if (!pixels || w <= 0 || h <= 0 || !(scale > 0) || !(scale <= kMaxScale)) return;
   const Picture pic{pixels, w, h, scale};
-  if (v.pedal_shown)
-    draw_view(pic, View{84, 128, v.pedal_x, v.pedal_y, 0, v.pedal_scale, v.pedal_alpha, kPedalShapes,
-                        int(std::size(kPedalShapes)), &kBrake, 0, 0});
-  if (v.wheel_shown)
-    draw_view(pic, View{160, 160, v.wheel_x, v.wheel_y, v.wheel_deg, 1, 0.9f, kWheelShapes,
-                        int(std::size(kWheelShapes)), nullptr, (kWheel & 0xFFFFFFu) | 115u << 24, 8});
-  if (v.pause_shown)
-    draw_view(pic, View{56, 44, v.pause_x, v.pause_y, 0, 1, v.pause_alpha, kPauseShapes,
-                        int(std::size(kPauseShapes)), nullptr, rgba(0, 0, 0, 153), 3});
+  if (v.pedal_shown) {
+    const View pedal{84, 128, v.pedal_x, v.pedal_y, 0, v.pedal_scale, v.pedal_alpha, kPedalShapes, kPedalCount,
+                     &kBrake, 0, 0};
+    draw_view(pic, pedal, s_pedal);
+  }
+  if (v.wheel_shown) {
+    const View wheel{160, 160, v.wheel_x, v.wheel_y, v.wheel_deg, 1, 0.9f, kWheelShapes, kWheelCount, nullptr,
+                     kWheelGlow, 8};
+    draw_view(pic, wheel, s_wheel);
+  }
+  if (v.pause_shown) {
+    const View pause{56, 44, v.pause_x, v.pause_y, 0, 1, v.pause_alpha, kPauseShapes, kPauseCount, nullptr,
+                     kPauseShadow, 3};
+    draw_view(pic, pause, s_pause);
+  }
   const float fade = touch_note_fade(v.note_at, now);
   if (fade > 0 && !v.note.empty()) {
     // Sized to fit its text.
@@ -237,6 +327,6 @@ void touch_look_draw(uint8_t* pixels, int32_t w, int32_t h, float scale, const T
     const float nw = float(ui_text_width(size, v.note.c_str())) / scale;
     const Shape box{shape_rounded, 0, 0, nw, kNoteHeight, 8, 0, rgba(0, 0, 0, 153)};
     const Label text{v.note.c_str(), kNoteSize, 0, 0, nw, kNoteHeight, UI_INK_WHITE};
-    draw_view(pic, View{nw, kNoteHeight, v.note_x, v.note_y, 0, 1, fade, &box, 1, &text, 0, 0});
+    draw_view(pic, View{nw, kNoteHeight, v.note_x, v.note_y, 0, 1, fade, &box, 1, &text, 0, 0}, s_note);
   }
 }

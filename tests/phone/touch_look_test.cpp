@@ -54,7 +54,8 @@ bool is_rgb(Px p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b
 // angle in degrees (clockwise from the right, as the screen's y runs down).
 Px wheel_at(const Pic& pic, float scale, float cx, float cy, double radius, double deg) {
   const double t = deg * 3.14159265358979 / 180;
-  return pic.at(int(std::floor((cx + radius * std::cos(t)) * scale)), int(std::floor((cy + radius * std::sin(t)) * scale)));
+  return pic.at(int(std::floor((cx + radius * std::cos(t)) * scale)),
+                int(std::floor((cy + radius * std::sin(t)) * scale)));
 }
 
 TEST(TouchLook, NothingShownLeavesThePicture) {
@@ -123,7 +124,7 @@ TEST(TouchLook, WheelRingHubSpokesAndGlow) {
 TEST(TouchLook, WheelAtFullLockLeansItsTopSpoke) {
   struct Case {
     float deg;
-    bool left_in, right_in;  // the pixels 5.25 points either side of the top, 60 up
+    bool left_in, right_in;  // the pixels 5.25 points left and right of the top, 60 up
   } cases[] = {{0, true, true}, {120, true, false}, {-120, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deg);
@@ -163,6 +164,7 @@ TEST(TouchLook, PedalReleasedAndPressed) {
   } cases[] = {
       {21, 186, 232, 74, 60, 102, 0},    // the left stroke; pressed (scale 0.94) it lies inside
       {60, 160, 232, 74, 60, 102, 217},  // the ridge at 38
+      {38, 160, 232, 74, 60, 102, -1},   // its round cap, past its end at 22
       {60, 152, 20, 20, 20, 56, 119},    // the fill: white 0.08 at 0.55
       {60, 225, 232, 74, 60, 102, -1},   // "BRAKE"
       {60, 218, 20, 20, 20, 56, -1},     // above its box
@@ -239,8 +241,8 @@ TEST(TouchLook, NoteBoxFitsItsTextAndFades) {
     pic.draw(1, v, 50 + c.after);
     EXPECT_NEAR(pic.at(left + 2, 40).r, c.box, 1);  // a blank's
     EXPECT_NEAR(pic.at(right - 2, 40).r, c.box, 1);
-    EXPECT_NEAR(pic.at(200, 32).r, c.box, 1);       // above the text, inside the box (31 .. 48)
-    EXPECT_EQ(pic.at(left - 2, 40).r, 255);         // outside it
+    EXPECT_NEAR(pic.at(200, 32).r, c.box, 1);  // above the text, inside the box (31 .. 48)
+    EXPECT_EQ(pic.at(left - 2, 40).r, 255);    // outside it
     EXPECT_EQ(pic.at(right + 2, 40).r, 255);
     EXPECT_EQ(pic.at(200, 29).r, 255);
     EXPECT_EQ(pic.at(200, 51).r, 255);
