@@ -32,9 +32,9 @@ struct Shape {
   bool operator==(const Shape&) const = default;
 };
 
-// Signed distance in points from the shape's edge, negative inside.
 float length(float x, float y) { return std::sqrt(x * x + y * y); }
 
+// Signed distance in points from the shape's edge, negative inside.
 float distance(const Shape& s, float x, float y) {
   float d = 0;
   switch (s.kind) {
@@ -119,9 +119,8 @@ int64_t blur_radius(float radius_px) {
   return std::max<int64_t>(1, std::lround((std::sqrt(1 + 4 * sigma * sigma) - 1) / 2));
 }
 
-// A view rendered with its glow or shadow, at its place on the picture, and
-// what it was rendered from: a view drawn again as it was reuses it.
-struct Layer {
+// What a view's layer was rendered from.
+struct LayerKey {
   float w, h, cx, cy, deg, scale;
   std::vector<Shape> shapes;
   std::string text;
@@ -129,20 +128,23 @@ struct Layer {
   float shadow_radius;
   int32_t pic_w, pic_h;
   double k;
-  bool operator==(const Layer&) const = default;
+  bool operator==(const LayerKey&) const = default;
 };
+// A view rendered with its glow or shadow at its place on the picture; a
+// view drawn again as it was reuses it.
 struct Slot {
   bool valid = false;
-  Layer from;
+  LayerKey from;
   int64_t X0 = 0, Y0 = 0, lw = 0, lh = 0;
   std::vector<uint32_t> px;
 };
 Slot s_pedal, s_wheel, s_pause, s_note;
 
-Layer layer_of(const Picture& pic, const View& v) {
+LayerKey key_of(const Picture& pic, const View& v) {
   const std::vector<Shape> shapes(v.shapes, v.shapes + std::min(v.count, 8));
   const char* text = v.label && v.label->text ? v.label->text : "";
-  return Layer{v.w, v.h, v.cx, v.cy, v.deg, v.scale, shapes, text, v.shadow, v.shadow_radius, pic.w, pic.h, pic.scale};
+  return LayerKey{v.w, v.h, v.cx, v.cy, v.deg, v.scale, shapes, text, v.shadow, v.shadow_radius,
+                  pic.w, pic.h, pic.scale};
 }
 
 // Renders a view into its slot: shapes, label, then glow or shadow. False
@@ -243,7 +245,7 @@ void draw_view(const Picture& pic, const View& v, Slot& slot) {
   if (!(v.alpha > 0) || !std::isfinite(v.cx) || !std::isfinite(v.cy) || !std::isfinite(v.deg) || !(v.scale > 0) ||
       !(v.scale <= kMaxViewScale) || !(v.w > 0) || !(v.h > 0))
     return;
-  Layer from = layer_of(pic, v);
+  LayerKey from = key_of(pic, v);
   if (!slot.valid || !(slot.from == from)) {
     slot.valid = render(pic, v, slot);
     slot.from = std::move(from);
