@@ -56,13 +56,13 @@ struct OverlayGpu : testing::Test {
     return t;
   }
 
-  // The frame: grey g everywhere, white in columns [x0, x1).
-  void paint_frame(uint8_t g, uint32_t x0 = 0, uint32_t x1 = 0) {
+  // The frame: grey g everywhere, white in columns [x0, x1) of rows [0, y1).
+  void paint_frame(uint8_t g, uint32_t x0 = 0, uint32_t x1 = 0, uint32_t y1 = kFh) {
     std::vector<uint8_t> px(size_t{kFw} * kFh * 4);
     for (uint32_t y = 0; y < kFh; y++)
       for (uint32_t x = 0; x < kFw; x++) {
         uint8_t* p = &px[(size_t{y} * kFw + x) * 4];
-        const uint8_t v = x >= x0 && x < x1 ? 255 : g;
+        const uint8_t v = x >= x0 && x < x1 && y < y1 ? 255 : g;
         p[0] = p[1] = p[2] = v;
         p[3] = 255;
       }
@@ -162,21 +162,27 @@ TEST_F(OverlayGpu, EachOpeningCapturesOnceAndAPanelChangeOnlyUploads) {
 }
 
 TEST_F(OverlayGpu, WholeScalesSampleThePanelSharpOthersSmooth) {
-  paint_frame(0);
-  // Columns alternately white and black, opaque.
+  paint_frame(0, 0, kFw, 112);  // the top quarter white
+  // Columns alternately white and black, opaque; red only in the top half.
   panel_a.assign(640 * 480, 0);
-  for (uint32_t i = 0; i < panel_a.size(); i++) panel_a[i] = i % 2 ? 0xFF000000u : 0xFFFFFFFFu;
+  for (uint32_t i = 0; i < panel_a.size(); i++)
+    panel_a[i] = (i % 2 ? 0xFF000000u : 0xFFFFFF00u) | (i < 640 * 240 ? 0xFFu : 0);
   lu_overlay_show(panel_a.data(), 640, 480);
   gpu_texture* big = texture(1500, 1100, gpu_pixel_format::bgra8_unorm);
   ASSERT_EQ(draw(big, 0, 0, 1500, 1100), 1);
   std::vector<uint8_t> px = read(big);
+  // Both keep their top at the top.
+  EXPECT_NEAR(at(px, 1500, 5, 20, 1), 140, 3);
+  EXPECT_NEAR(at(px, 1500, 5, 1080, 1), 0, 1);
+  EXPECT_EQ(at(px, 1500, 111, 70 + 2 * 100, 2), 255);
+  EXPECT_EQ(at(px, 1500, 111, 70 + 2 * 400, 2), 0);
   // Scale 2 from (110, 70): each panel texel covers 2 x 2 target pixels.
   for (uint32_t u : {0u, 1u, 2u, 3u, 321u, 639u})
     for (uint32_t dx : {0u, 1u}) {
       const int want = u % 2 ? 0 : 255;
       EXPECT_EQ(at(px, 1500, 110 + 2 * u + dx, 70 + 2 * 100 + 1, 1), want) << "texel " << u << " + " << dx;
     }
-  EXPECT_EQ(at(px, 1500, 109, 300, 1), 0) << "left of the panel";
+  EXPECT_EQ(at(px, 1500, 109, 1000, 1), 0) << "left of the panel";
 
   gpu_texture* small = texture(600, 400, gpu_pixel_format::bgra8_unorm);
   ASSERT_EQ(draw(small, 0, 0, 600, 400), 1);
