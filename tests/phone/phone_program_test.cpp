@@ -4,12 +4,11 @@
 // 60 % of the screen and moves 150 points right: the touch pad steers fully
 // with the accelerator, the screen holds game A's last picture in the game
 // frame with black insets, and the wheel, pedal and pause button are shown.
-// Later the pause script opens the app's menu over the race, and the screen
-// is compared with the expected picture.
+// Later the pause script opens the app's menu over the race, and half a
+// second after driving has dropped the screen is compared with the expected
+// picture.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -56,6 +55,10 @@ struct Watch {
   std::string pause_png;
 };
 Watch s_watch;
+
+// The media clock: one display tick is 1/60 s, so the controls' fades do not
+// depend on the machine's speed.
+double media_now(void) { return s_watch.ticks / 60.0; }
 
 void push_finger(uint32_t type, float x) {
   SDL_Event e{};
@@ -115,8 +118,9 @@ void watch_tick(void*) {
     w.checked = w.ticks;
     printf("phone: the screen holds the game's picture\n");
   }
-  if (w.paused < 0 && lu_overlay_on() && lu_hlv_view_driving() == 0) {
-    w.paused = w.ticks;
+  if (w.paused < 0 && lu_overlay_on() && lu_hlv_view_driving() == 0) w.paused = w.ticks;
+  // Half a second on, the overlay and the controls' fades have settled.
+  if (w.paused >= 0 && w.ticks == w.paused + 30) {
     uint32_t sw, sh;
     const std::vector<uint8_t> screen = last_picture(compositor_layer(), &sw, &sh);
     printf("phone: paused after the touch %d, shot %d\n", w.touched >= 0 && w.touched < w.paused,
@@ -147,7 +151,7 @@ TEST(PhoneProgram, TouchSteersGameAsRaceAndThePauseMenuShowsOverIt) {
           putenv(strdup(e.c_str()));
         const std::string frames = std::to_string(kFrames);
         const char* argv[] = {"HalvaneLustra", "--frames", frames.c_str(), "--script", script.c_str(), nullptr};
-        const PhoneHooks hooks{nullptr, watch_tick, nullptr};
+        const PhoneHooks hooks{media_now, watch_tick, nullptr};
         printf("phone: run ended %d\n", phone_run(5, const_cast<char**>(argv), &hooks));
       },
       600);
@@ -162,20 +166,16 @@ TEST(PhoneProgram, TouchSteersGameAsRaceAndThePauseMenuShowsOverIt) {
   PngImage got, want;
   std::string why;
   ASSERT_TRUE(png_read(s_watch.pause_png, &got, &why)) << why;
-  const std::string expected = std::string(HV_FIXTURES_DIR) + "/phone_pause_picture.png";
-  struct stat st;
-  if (stat(expected.c_str(), &st) != 0) {
-    // The expected picture needs the controls' look and the overlay's
-    // renderer; until it exists the run leaves its picture for review.
-    const std::string keep = std::string(::testing::TempDir()) + "phone_pause_picture.png";
-    std::rename(s_watch.pause_png.c_str(), keep.c_str());
-    GTEST_SKIP() << "no " << expected << " yet; this run's picture: " << keep;
-  }
-  ASSERT_TRUE(png_read(expected, &want, &why)) << why;
+  ASSERT_TRUE(png_read(std::string(HV_FIXTURES_DIR) + "/phone_pause_picture.png", &want, &why)) << why;
   ASSERT_EQ(got.width, want.width);
   ASSERT_EQ(got.height, want.height);
   int worst = 0;
-  EXPECT_LE(png_channels_apart(got, want, 4, &worst), 80u) << "worst " << worst;
+  const size_t apart = png_channels_apart(got, want, 4, &worst);
+  if (apart > 80) {
+    const std::string keep = ::testing::TempDir() + "phone_pause_picture.png";
+    std::rename(s_watch.pause_png.c_str(), keep.c_str());
+    ADD_FAILURE() << apart << " channels apart, worst " << worst << "; this run's picture: " << keep;
+  }
 }
 
 }  // namespace

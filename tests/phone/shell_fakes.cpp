@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/lu_builds.h"
 #include "app/lu_main.h"
 
 ShellFakes g_shell;
@@ -32,6 +33,11 @@ int lu_main(int argc, char** argv) {
   g_shell.main_calls++;
   while (!g_shell.release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return g_shell.result;
+}
+
+// Game A's fonts: none (the controls' look then draws no text).
+const void* hlv_font_get(int, const void**, int*, int*, int*, const void**, const void**, const void**) {
+  return nullptr;
 }
 
 const TouchGame* touch_game_app(double (*media_now)(void)) {

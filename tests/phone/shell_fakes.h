@@ -1,6 +1,6 @@
 // The phone shell's calls into the app, faked: lu_main records what the game
 // thread ran with and returns when the test lets it; the touch controls'
-// table is the test's.
+// table is the test's; game A has no fonts.
 #pragma once
 
 #include <atomic>
