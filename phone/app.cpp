@@ -8,7 +8,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,15 +45,19 @@ std::string copy_env(const char* name) {
   return v ? v : "";
 }
 
-// A whole decimal number in [lo, hi] taking all of text up to `end` or a
-// following `sep`.
+// A decimal number (digits and one point) in [lo, hi] up to the text's end
+// or `sep`; p moves past it and the separator.
 bool read_number(const char*& p, double lo, double hi, char sep, double* out) {
-  if (!*p || *p == ' ' || *p == '+') return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = strtod(p, &end);
-  if (end == p || errno || !std::isfinite(v) || v < lo || v > hi) return false;
-  if (*end && *end != sep) return false;
+  const char* end = p;
+  int points = 0;
+  while (*end && *end != sep) {
+    if (*end == '.') points++;
+    else if (*end < '0' || *end > '9') return false;
+    end++;
+  }
+  if (end == p || points > 1 || (end - p == 1 && *p == '.')) return false;
+  const double v = strtod(p, nullptr);
+  if (!(v >= lo && v <= hi)) return false;
   *out = v;
   p = *end ? end + 1 : end;
   return true;
@@ -256,12 +259,12 @@ int phone_run(int argc, char** argv, const PhoneHooks* hooks) {
   s_shell.wake_event = SDL_RegisterEvents(1);
   PhoneScreen screen = phone_screen_settings();
 
-  // The scene's window; with no display (or no GL for it) an off-screen
-  // layer stands for the window's.
+  // The scene's window; with no display (SDL's dummy and off-screen
+  // drivers) or no GL for it an off-screen layer stands for the window's.
   const char* driver = SDL_GetCurrentVideoDriver();
   SDL_Window* window = nullptr;
   gpu_layer* shown = nullptr;
-  if (driver && strcmp(driver, "dummy") != 0) {
+  if (driver && strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0) {
     window = SDL_CreateWindow("Halvane Lustra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(screen.w),
                               int(screen.h), SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window) shown = static_cast<gpu_layer*>(gpu_layer_attach_window(window));

@@ -91,6 +91,9 @@ TEST_F(Shell, ScreenSettingsAndTheirRefusals) {
       {nullptr, nullptr, "0", {926, 428, 47, 47, 0, 0}},
       {nullptr, nullptr, "nan", {926, 428, 47, 47, 0, 0}},
       {nullptr, nullptr, "3x", {926, 428, 47, 47, 0, 0}},
+      {nullptr, nullptr, "0x2", {926, 428, 47, 47, 0, 0}},
+      {nullptr, nullptr, " 2", {926, 428, 47, 47, 0, 0}},
+      {nullptr, nullptr, "1.5", {926, 428, 47, 47, 0, 1.5f}},
   };
   for (const auto& c : cases) {
     const PhoneScreen s = with_env(c.screen, c.insets, c.scale);
