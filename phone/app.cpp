@@ -56,7 +56,7 @@ bool read_number(const char*& p, double lo, double hi, char sep, double* out) {
     end++;
   }
   if (end == p || points > 1 || (end - p == 1 && *p == '.')) return false;
-  const double v = strtod(p, nullptr);
+  const double v = strtod(std::string(p, end).c_str(), nullptr);  // the token alone: "0x4" is no hex
   if (!(v >= lo && v <= hi)) return false;
   *out = v;
   p = *end ? end + 1 : end;
