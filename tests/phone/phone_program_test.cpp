@@ -31,7 +31,7 @@
 namespace {
 
 constexpr float kW = 926, kH = 428;  // LU_PHONE_SCREEN's default
-constexpr int kFrames = 1500;
+constexpr int kFrames = 20000;  // the run ends once the picture is taken
 constexpr const char* kPause = "900:01";  // well into the race
 
 // Game A's menus to a time attack on the ring course, then the accelerator.
