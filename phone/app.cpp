@@ -309,6 +309,7 @@ int phone_run(int argc, char** argv, const PhoneHooks* hooks) {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return 0;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) phone_resign_active();
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) phone_become_active();
+          if (e.window.event == SDL_WINDOWEVENT_SHOWN) phone_did_appear();
         } else if (e.type == SDL_APP_WILLENTERBACKGROUND) {
           phone_resign_active();
         } else if (e.type == SDL_APP_DIDENTERFOREGROUND) {
