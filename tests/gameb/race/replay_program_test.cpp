@@ -35,7 +35,7 @@ constexpr uint32_t kAppState = 0x10A10860u;  // 2: the game step runs, 4: the me
 constexpr uint32_t kCar0 = 0x10A20000u;
 constexpr uint32_t kCarPos = 508, kCarRaceTime = 4468;  // offsets in a car record
 
-constexpr uint32_t kRecords = 400;
+constexpr uint32_t kRecords = 600;
 constexpr uint32_t kPlaying = 150;  // the cursor the script waits for
 
 // Main-menu texts for the script's waits.
