@@ -1,10 +1,14 @@
 // vexmoor64 on the race disc under the virtual clock, left alone in the main
 // menu: after 90 s the front end hands over to the intro movie, which replays
 // its ghost file on car 0 until its time limit and returns to the menus; a
-// movie whose file fails its checksum returns at once. The script marks the
-// frames it reaches; a first run finds them, two more dump the release data
-// at the frame the movie is seen playing.
+// movie whose file fails its checksum returns at once. A time attack run
+// loaded from a save slot through the time attack's load screen is raced
+// against: its ghost car replays the saved records. The scripts mark the
+// frames they reach; a first run finds them, two more dump the release data
+// at the frame the replay is seen playing.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -32,7 +36,7 @@ constexpr uint32_t kLights = 0x10A1081Cu;    // the start lights' state (4: raci
 constexpr uint32_t kCount1 = 0x10A10824u;    // slot 1's record count
 constexpr uint32_t kCursor1 = 0x10A10844u;   // slot 1's playback cursor
 constexpr uint32_t kAppState = 0x10A10860u;  // 2: the game step runs, 4: the menus
-constexpr uint32_t kCar0 = 0x10A20000u;
+constexpr uint32_t kCar0 = 0x10A20000u, kCarSize = 11552;
 constexpr uint32_t kCarPos = 508, kCarRaceTime = 4468;  // offsets in a car record
 
 constexpr uint32_t kRecords = 600;
@@ -42,6 +46,12 @@ constexpr uint32_t kPlaying = 150;  // the cursor the script waits for
 const std::map<int, std::u16string> kTexts = {{1, u"MAIN MENU"}, {2, u"SINGLE PLAYER"}, {3, u"NETWORK"},
                                               {4, u"TIME ATTACK"}, {5, u"SINGLE RACE"}, {6, u"OPTIONS"},
                                               {7, u"CREDITS"}, {8, u"QUIT"}};
+// The time attack's screens on the way from the main menu to a loaded run.
+const std::map<int, std::u16string> kRunTexts = {
+    {1, u"MAIN MENU"}, {2, u"SINGLE PLAYER"}, {3, u"NETWORK"},        {4, u"TIME ATTACK"}, {5, u"SINGLE RACE"},
+    {6, u"OPTIONS"},   {7, u"CREDITS"},       {8, u"QUIT"},           {12, u"BACK"},       {19, u"CAR SELECTION"},
+    {25, u"START"},    {30, u"CONTINUE"},     {106, u"TA MENU"},      {107, u"NEW RUN"},   {108, u"LOAD RUN"},
+    {110, u"LOAD SLOT"}};
 
 VxGhostSpec intro_spec() {
   VxGhostSpec s;
@@ -110,16 +120,18 @@ std::vector<uint8_t> read_all(const std::string& path) {
   return b;
 }
 
-// Runs the script on the disc in dir; dump_at > 0 dumps the release data at that frame.
-MovieRun run(const std::string& dir, const std::string& script, unsigned long dump_at) {
+// Runs the script on the disc in dir at the virtual clock's step vclock;
+// dump_at > 0 dumps the release data at that frame.
+MovieRun run(const std::string& dir, const std::string& script, unsigned long dump_at,
+             const std::vector<std::string>& args = {"gameMode4"}, const char* vclock = "10") {
   const std::string path = dir + "/movie.vxs";
   write_file(path, script.data(), script.size());
-  std::vector<std::string> env = {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir + "/save", "VX_VCLOCK=10",
+  std::vector<std::string> env = {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + dir + "/save", std::string("VX_VCLOCK=") + vclock,
                                   "VX_SCRIPT=" + path, "VX_SHOTS=" + dir + "/shots"};
   const std::string dump = dir + "/dump.bin";
   if (dump_at) env.push_back("VX_DUMP=" + std::to_string(dump_at) + ":" + dump);
   MovieRun r;
-  r.result = run_program(VEXMOOR64, {"gameMode4"}, env, 240000);
+  r.result = run_program(VEXMOOR64, args, env, 240000);
   for (size_t at = 0; (at = r.result.err.find("script: frame ", at)) != std::string::npos; ++at) {
     unsigned long frame = 0;
     char name[32] = {};
@@ -145,9 +157,9 @@ float real(const std::vector<uint8_t>& d, uint32_t addr) {
   return f;
 }
 
-// FNV-1a over the state a dump holds of the movie: car 0's body state and
+// FNV-1a over the state a dump holds of a replay: the car's body state and
 // race time, slot 1's count and cursor, the mode and the lights.
-uint64_t movie_hash(const std::vector<uint8_t>& d) {
+uint64_t replay_hash(const std::vector<uint8_t>& d, uint32_t car) {
   uint64_t h = 0xCBF29CE484222325ull;
   auto add = [&](uint32_t addr, uint32_t n) {
     for (uint32_t i = 0; i < n; i += 4) {
@@ -155,8 +167,8 @@ uint64_t movie_hash(const std::vector<uint8_t>& d) {
       for (int b = 0; b < 4; ++b) h = (h ^ (w >> (8 * b) & 255)) * 0x100000001B3ull;
     }
   };
-  add(kCar0 + kCarPos, 68);
-  add(kCar0 + kCarRaceTime, 4);
+  add(car + kCarPos, 68);
+  add(car + kCarRaceTime, 4);
   add(kCount1, 4);
   add(kCursor1, 4);
   add(kMode, 4);
@@ -166,12 +178,7 @@ uint64_t movie_hash(const std::vector<uint8_t>& d) {
 
 struct Disc {
   std::string dir = make_temp_dir();
-  explicit Disc(bool damaged) {
-    write_race_disc(dir, kTexts);
-    std::vector<uint8_t> file = vx_ghost_file(intro_spec());
-    if (damaged) file[60] ^= 1;
-    write_file(dir + "/VarnIntro1.dat", file.data(), file.size());
-  }
+  explicit Disc(const std::map<int, std::u16string>& texts) { write_race_disc(dir, texts); }
   ~Disc() {
     if (!::testing::Test::HasFailure()) remove_tree(dir);
   }
@@ -180,7 +187,9 @@ struct Disc {
 }  // namespace
 
 TEST(ReplayProgram, TheIdleMenusPlayTheIntroMovieToItsTimeLimit) {
-  Disc disc(false);
+  Disc disc(kTexts);
+  const std::vector<uint8_t> file = vx_ghost_file(intro_spec());
+  write_file(disc.dir + "/VarnIntro1.dat", file.data(), file.size());
   float limit = 0.0f;
   const std::string script = playing_script(limit_bits(&limit));
   ASSERT_GT(limit, 1.0f) << "the development image gives the movies a time limit";
@@ -200,7 +209,7 @@ TEST(ReplayProgram, TheIdleMenusPlayTheIntroMovieToItsTimeLimit) {
     ASSERT_EQ(r.dump.size(), size_t(0x118F0000u - kBase));
   }
   const std::vector<uint8_t>& d = again[0].dump;
-  EXPECT_EQ(movie_hash(again[1].dump), movie_hash(d)) << "two runs dump the movie alike";
+  EXPECT_EQ(replay_hash(again[1].dump, kCar0), replay_hash(d, kCar0)) << "two runs dump the movie alike";
 
   // Car 0 stands at the decoded record the last tick applied: the cursor
   // moves on at the end of each tick.
@@ -210,7 +219,6 @@ TEST(ReplayProgram, TheIdleMenusPlayTheIntroMovieToItsTimeLimit) {
   const uint32_t cursor = word(d, kCursor1);
   ASSERT_GE(cursor, kPlaying);
   ASSERT_LT(cursor, kRecords - 1) << "the movie ends by its time, not at its last record";
-  const std::vector<uint8_t> file = vx_ghost_file(intro_spec());
   VxCarState st;
   VxFixDecodeRecord_10007AA0(&st, reinterpret_cast<const VxReplayRec*>(file.data() + 40 + 24 * (cursor - 1)));
   EXPECT_NEAR(real(d, kCar0 + kCarPos), st.f[4], 0.05f);
@@ -221,8 +229,63 @@ TEST(ReplayProgram, TheIdleMenusPlayTheIntroMovieToItsTimeLimit) {
 }
 
 TEST(ReplayProgram, AMovieWhoseFileFailsItsChecksumEndsAtOnce) {
-  Disc disc(true);
+  Disc disc(kTexts);
+  std::vector<uint8_t> file = vx_ghost_file(intro_spec());
+  file[60] ^= 1;
+  write_file(disc.dir + "/VarnIntro1.dat", file.data(), file.size());
   const MovieRun r = run(disc.dir, damaged_script(), 0);
   ASSERT_EQ(r.result.status, 0) << r.result.err;
   EXPECT_EQ(r.marks.size(), 3u) << r.result.err;
+}
+
+// A run saved in time attack slot 0 (the ghost builder's file, laid out as
+// the ghost writer writes it, driven round the ring of track 0) is chosen on
+// the time attack's load screen, whose go row then leads through the car
+// selection to the race: the ghost car (car 1) stands at the decoded record
+// the last tick applied, alike in two runs.
+TEST(ReplayProgram, ARunLoadedFromASlotIsRacedAgainstItsGhost) {
+  Disc disc(kRunTexts);
+  VxGhostSpec spec;
+  spec.hz = 30;
+  spec.records = 900;
+  spec.begin[0] = 0;
+  const std::vector<uint8_t> file = vx_ghost_file(spec);
+  mkdir((disc.dir + "/save").c_str(), 0755);
+  write_file(disc.dir + "/save/timeattack0.grf", file.data(), file.size());
+  // Main menu row 2, the load row, slot 0 (the list's first row), the go row,
+  // the car selection's START and the race's start key.
+  char script[1024];
+  snprintf(script, sizeof script,
+           "waittext SINGLE\npress DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
+           "waittext TA_MENU\nmouse 200 160\nclick\n"
+           "waittext LOAD_SLOT\nsleep 3\nmouse 120 8\nclick\n"
+           "wait 0x100ABDE8 == 0 5\nmark loaded\n"  // the run's track
+           "mouse 200 298\nclick\nwaittext SELECTION\nmark selection\n"
+           "mouse 200 300\nclick\nsleep 60\npress RETURN\n"
+           "wait 0x%08X == 4 600\nmark go\n"
+           "wait 0x%08X >= 100 600\nmark ghost\n"
+           "sleep 10\nend\n",
+           kLights, kCursor1);
+  const MovieRun first = run(disc.dir, script, 0, {}, "1");
+  ASSERT_EQ(first.result.status, 0) << first.result.err;
+  ASSERT_EQ(first.marks.size(), 4u) << first.result.err;
+  MovieRun again[2];
+  for (MovieRun& r : again) {
+    r = run(disc.dir, script, first.marks.at("ghost"), {}, "1");
+    ASSERT_EQ(r.result.status, 0) << r.result.err;
+    EXPECT_EQ(r.marks, first.marks);
+    ASSERT_EQ(r.dump.size(), size_t(0x118F0000u - kBase));
+  }
+  const std::vector<uint8_t>& d = again[0].dump;
+  const uint32_t car1 = kCar0 + kCarSize;
+  EXPECT_EQ(replay_hash(again[1].dump, car1), replay_hash(d, car1)) << "two runs race the ghost alike";
+  EXPECT_EQ(word(d, kMode), 2u) << "a time attack";
+  EXPECT_EQ(word(d, kCount1), spec.records);
+  const uint32_t cursor = word(d, kCursor1);
+  ASSERT_GE(cursor, 100u);
+  ASSERT_LT(cursor, spec.records);
+  VxCarState st;
+  VxFixDecodeRecord_10007AA0(&st, reinterpret_cast<const VxReplayRec*>(file.data() + 40 + 24 * (cursor - 1)));
+  EXPECT_NEAR(real(d, car1 + kCarPos), st.f[4], 0.05f);
+  EXPECT_NEAR(real(d, car1 + kCarPos + 4), st.f[5], 0.05f);
 }
