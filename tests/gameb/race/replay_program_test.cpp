@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gameb/net/carstate.h"
+#include "gameb/platform/datalift.h"
 #include "gameb/race/racestep.h"
 #include "tests/fixtures/gameb_ghost.h"
 #include "tests/fixtures/gameb_race_disc.h"
@@ -157,23 +158,22 @@ float real(const std::vector<uint8_t>& d, uint32_t addr) {
   return f;
 }
 
-// FNV-1a over the state a dump holds of a replay: the car's body state and
-// race time, slot 1's count and cursor, the mode and the lights.
+// The state a dump holds of a replay, hashed: the car's body state and race
+// time, slot 1's count and cursor, the mode and the lights.
 uint64_t replay_hash(const std::vector<uint8_t>& d, uint32_t car) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  auto add = [&](uint32_t addr, uint32_t n) {
-    for (uint32_t i = 0; i < n; i += 4) {
-      const uint32_t w = word(d, addr + i);
-      for (int b = 0; b < 4; ++b) h = (h ^ (w >> (8 * b) & 255)) * 0x100000001B3ull;
-    }
+  std::vector<uint8_t> s;
+  auto take = [&](uint32_t addr, uint32_t n) {
+    if (addr < kBase || addr - kBase + n > d.size()) return;
+    s.insert(s.end(), d.begin() + (addr - kBase), d.begin() + (addr - kBase + n));
   };
-  add(car + kCarPos, 68);
-  add(car + kCarRaceTime, 4);
-  add(kCount1, 4);
-  add(kCursor1, 4);
-  add(kMode, 4);
-  add(kLights, 4);
-  return h;
+  take(car + kCarPos, 68);
+  take(car + kCarRaceTime, 4);
+  take(kCount1, 4);
+  take(kCursor1, 4);
+  take(kMode, 4);
+  take(kLights, 4);
+  EXPECT_EQ(s.size(), 68u + 5 * 4);
+  return vx_fnv1a64(s.data(), uint32_t(s.size()));
 }
 
 struct Disc {
