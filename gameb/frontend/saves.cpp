@@ -394,6 +394,8 @@ int32_t VxSaveBeginVarnSeason(VxTextList*, int32_t slot) {
 int32_t VxSaveResumeAutoSave(void) { return begin_season(vx_lifted_text(g_szVxAutoSave, "AutoSave.vxf")); }
 
 int32_t VxSaveBeginTimeAttack(VxTextList*, int32_t slot) {
+  // The load screen's go row is enabled only while the chosen slot's run is loaded.
+  g_vxTaLoaded = 0;
   g_vxRaceRules[3] = 2;
   VxSub1003E680();
   if (!vx_ta_slot_file(slot, g_szVxGhostFile, sizeof g_szVxGhostFile) || !exists(g_szVxGhostFile)) return 0;
@@ -422,6 +424,7 @@ int32_t VxSaveBeginTimeAttack(VxTextList*, int32_t slot) {
   g_CBE8 = g_vxRaceSel.laps;
   VxRaceSettingsCommit(nullptr);
   g_vxSeasonBegun = 1;
+  g_vxTaLoaded = 1;
   return 1;
 }
 

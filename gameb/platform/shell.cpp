@@ -29,7 +29,7 @@ VxAppStateFn s_apfnAppState[5];
 VxGameStepFn g_pfnStep;
 uint32_t g_vxAppFrames;
 int32_t g_vxAppContinue;
-int32_t g_AC300;
+int32_t g_AC300 = 1;  // the front end opens at boot
 int32_t VxGlNavLast6748;
 int32_t g_demoFlag;
 uint32_t g_vxTexSysMem;

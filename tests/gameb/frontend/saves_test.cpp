@@ -228,11 +228,13 @@ TEST_F(Saves, ATimeAttackRunFromASlot) {
   g_vxRaceSel.laps = 0;
   // The ghost loader fills the race-begin record and car 0's settings from the file.
   ASSERT_EQ(VxSaveBeginTimeAttack(nullptr, 5), 1);
+  EXPECT_EQ(g_vxTaLoaded, 1) << "the load screen's go row is enabled";
   EXPECT_EQ(g_vxRaceSel.track, 3);
   EXPECT_EQ(DAT_10ac5d58, 2);
   EXPECT_EQ(g_vxRaceSel.laps, 6);
   EXPECT_EQ(g_vxRaceRules[3], 2);
   EXPECT_EQ(VxSaveBeginTimeAttack(nullptr, 6), 0);  // no file
+  EXPECT_EQ(g_vxTaLoaded, 0) << "nothing loaded: the go row is disabled again";
   g_aVxRaceBeginRec[0] = 255;  // saved without a run: no ghost, but not damaged
   ASSERT_EQ(vx_ta_slot_file(5, g_szVxGhostFile, sizeof g_szVxGhostFile), 1);
   ASSERT_EQ(VxGhostSave(), 1);

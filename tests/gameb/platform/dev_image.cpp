@@ -21,6 +21,7 @@
 #include "gameb/platform/timing.h"
 #include "gameb/platform/trackload.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
 #include "gameb/race/tuning.h"
 #include "gameb/render/gbi.h"
 #include "gameb/render/tex.h"
@@ -421,6 +422,7 @@ std::vector<uint8_t> dev_image() {
   menus(img);
   network(img);
   key_defaults(img);
+  put(img, &g_vxRaceLimitMovie, 8.0f);  // the movies play 8 s
   return img;
 }
 

@@ -81,6 +81,7 @@ TEST(Shell, StatesRunFromColdInitToTheRaceStep) {
       DevDisc disc;
       lift_dev_image();
       g_vxAppContinue = 1;
+      g_AC300 = 0;  // the menus closed with a race chosen
       DAT_1007b074 = c.music;
       DAT_100b51e4[1036 / 4] = c.sfx;
       g_VxCtrlCfg.width = 800;
