@@ -10,13 +10,18 @@ struct gpu_device;
 struct gpu_command_buffer;
 struct gpu_texture;
 
-// Draws the pause overlay into dest over the game frame (frame_w x frame_h),
-// which is placed at (x, y, w, h) in dest; nonzero when an overlay was drawn.
+// Encodes the pause overlay into dest (BGRA8 or RGBA8) on cb: the game
+// frame's top-left frame_w x frame_h, captured once per opening (its colours
+// square-rooted first when gamma is set), shrunk, blurred and dimmed over the
+// viewport (x, y, w, h in dest's pixels), the panel blended on top. 1 when
+// drawn; 0 when the overlay is off or the renderer cannot draw. The caller
+// presents and commits.
 int32_t lu_ov_metal_draw(gpu_device* dev, gpu_command_buffer* cb, gpu_texture* dest, gpu_texture* frame,
-                         int32_t frame_w, int32_t frame_h, int32_t flags, int32_t x, int32_t y, int32_t w,
+                         int32_t frame_w, int32_t frame_h, int32_t gamma, int32_t x, int32_t y, int32_t w,
                          int32_t h);
-// Saves the overlay panel texture as a PNG file into dir (once per panel change).
-void lu_ov_metal_shot(gpu_device* dev, gpu_texture* tex, const char* dir);
+// After the overlay's command buffer completed: saves tex (shared storage,
+// BGRA8 or RGBA8) as dir/pause_NNN.png once per panel drawn; 1 when written.
+int32_t lu_ov_metal_shot(gpu_device* dev, gpu_texture* tex, const char* dir);
 
 // 1 while the overlay is shown.
 int lu_overlay_on();

@@ -221,12 +221,14 @@ void touch_lowpass(int hz) {
 
 const TouchViews& touch_views(void) { return s.v; }
 
-float touch_note_alpha(double t) {
-  if (s.v.note_at < 0 || t < s.v.note_at) return 0;
-  const double d = t - s.v.note_at;
+float touch_note_fade(double at, double t) {
+  if (!(at >= 0) || !(t >= at)) return 0;
+  const double d = t - at;
   if (d <= 1.6) return 1;
   return d >= 2.0 ? 0.0f : float((2.0 - d) / 0.4);
 }
+
+float touch_note_alpha(double t) { return touch_note_fade(s.v.note_at, t); }
 
 void touch_fraction(float x, float y, float* fx, float* fy) {
   if (s.frame.w <= 0 || s.frame.h <= 0) {

@@ -57,6 +57,8 @@ struct TouchViews {
 const TouchViews& touch_views(void);
 // The note's opacity at media time t: 1 for 1.6 s, then fading over 0.4 s.
 float touch_note_alpha(double t);
+// The same for a note shown at media time `at` (< 0 or NaN: never).
+float touch_note_fade(double at, double t);
 
 // Layout: the surface's size, its top safe-area inset and the game view's
 // frame (positions sent to the games are fractions of it).

@@ -124,10 +124,12 @@ void frame_hash(u32 frame, const u8* px, s32 w, s32 h) {
   fflush(s_hash);
 }
 
-// Whether anything will look at the pictures of a headless run.
+// Whether anything will look at the pictures of a headless run (frame
+// hashes, shots, the pause overlay's shots).
 bool renders() {
   const char* hash = getenv("HLV_FRAMEHASH");
-  return !g_hlv.headless || g_hlv.shots || (hash && *hash);
+  const char* pause = getenv("LU_PAUSE_SHOTS");
+  return !g_hlv.headless || g_hlv.shots || (hash && *hash) || (pause && *pause);
 }
 
 void ramdump() {

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "tests/fixtures/gameb_race_disc.h"
+#include "tests/fixtures/png_read.h"
 #include "tests/gamea/console/child.h"
 #include "tests/gameb/platform/dev_image.h"
 
@@ -112,21 +114,33 @@ TEST(LustraProgram, WithoutThePalJapanDataTheRunStillEnds) {
 
 // The pause menu holds game A's frames for retraces that check mode's virtual
 // time must still bring: opened and shut by the script, the run goes on to
-// its end, the same each time.
+// its end, the same each time. Game A's present shows the overlay while it
+// is open: its shot holds the panel's border colour.
 TEST(LustraProgram, ThePauseMenuHoldsAndReleasesGameAInCheckMode) {
   data_files d;
-  const child_run a = lustra(d, true, "100:01,140:01");
+  temp_folder shots;
+  const child_run a = lustra(d, true, "100:01,140:01", {}, 300, {"LU_PAUSE_SHOTS=" + shots.path});
   ASSERT_TRUE(a.exited(0)) << a.out;
   const size_t open = at(a.out, "lustra: pause: open (menus)\n");
+  const size_t shot = at(a.out, "lustra: pause shot " + shots.path + "/pause_000.png\n");
   const size_t shut = at(a.out, "lustra: pause: shut\n");
   const size_t end = at(a.out, "hlv: 300 retraces\n");
   ASSERT_NE(open, std::string::npos) << a.out;
+  ASSERT_NE(shot, std::string::npos) << a.out;
   ASSERT_NE(shut, std::string::npos) << a.out;
   ASSERT_NE(end, std::string::npos) << a.out;
-  EXPECT_LT(open, shut);
+  EXPECT_LT(open, shot);
+  EXPECT_LT(shot, shut);
   EXPECT_LT(shut, end);
+  PngImage img;
+  std::string why;
+  ASSERT_TRUE(png_read(shots.path + "/pause_000.png", &img, &why)) << why;
+  size_t border = 0;  // the panel's opaque border, 0xFF00BED2
+  for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+    border += std::abs(img.rgba[i] - 0xD2) <= 2 && std::abs(img.rgba[i + 1] - 0xBE) <= 2 && img.rgba[i + 2] <= 2;
+  EXPECT_GT(border, 100u);
   const child_run b = lustra(d, true, "100:01,140:01");
-  EXPECT_EQ(steady(a.out), steady(b.out));
+  EXPECT_EQ(steady(a.out, "lustra: pause shot "), steady(b.out));
 }
 
 // Game B's finish combination, typed as action bits once its lights are out.

@@ -2,16 +2,18 @@
 // its colour target: blending, depth, alpha test, fog, textures, culling,
 // batches, clears, the distance fade and the frame's placement.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/lu_overlay.h"
 #include "gameb/platform/datalift.h"
-#include "gameb/platform/placeholder.h"
 #include "gameb/render/vxr_internal.h"
 #include "gameb/render/vxr_shader.h"
 #include "tests/fixtures/png_read.h"
@@ -605,11 +607,36 @@ TEST(VxrPresent, ShotsOnDemandAndFrameCount) {
   EXPECT_EQ(vxr_frames(), frames + 2);
 }
 
-TEST(VxrPresent, OverlayGoesToTheAppOffScreen) {
-  vx_placeholder_reset();
-  EXPECT_EQ(vxr_overlay_present(), 0);  // the app drew no overlay
-  EXPECT_EQ(vx_placeholder_count("lu_ov_metal_draw"), 1);
-  EXPECT_EQ(vx_placeholder_count("lu_ov_metal_shot"), 0);
+TEST(VxrPresent, OverlayGoesToTheAppOffScreenAndIsShot) {
+  plain_state();
+  rect(0, 0, kW, kH, {255, 255, 255, 255});
+  vx_gfx_present();
+  EXPECT_EQ(vxr_overlay_present(), 0) << "the overlay is off";
+  // A panel opaque blue on its left half, clear on its right, placed at
+  // 58.88 x 44.16 from (2, 1) over the dimmed frame.
+  std::vector<uint32_t> panel(640 * 480);
+  for (size_t i = 0; i < panel.size(); ++i) panel[i] = i % 640 < 320 ? 0xFFFF0000u : 0;
+  const std::string dir = temp_path("pause");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST, true);
+  setenv("LU_PAUSE_SHOTS", dir.c_str(), 1);
+  lu_overlay_show(panel.data(), 640, 480);
+  EXPECT_EQ(vxr_overlay_present(), 1);
+  EXPECT_EQ(vxr_overlay_present(), 1);  // the same panel: no second shot
+  lu_overlay_hide();
+  unsetenv("LU_PAUSE_SHOTS");
+  PngImage img, none;
+  std::string why;
+  EXPECT_FALSE(png_read(dir + "/pause_001.png", &none, &why));
+  ASSERT_TRUE(png_read(dir + "/pause_000.png", &img, &why)) << why;
+  ASSERT_EQ(img.width, uint32_t(kW));
+  for (int x : {0, 48}) {
+    const PngRgb c = png_rgb(img, x, kH / 2);
+    EXPECT_NEAR(c.r, 140, 3) << x;
+    EXPECT_NEAR(c.b, 140, 3) << x;
+  }
+  const PngRgb c = png_rgb(img, 16, kH / 2);
+  EXPECT_EQ(c.r, 0);
+  EXPECT_EQ(c.b, 255);
 }
 
 TEST(VxrOpen, SizeAndShotSettings) {
