@@ -221,6 +221,9 @@ void race_tuning(std::vector<uint8_t>& img) {
   vx_test_tuning();
   vx_test_car_tuning();
   vx_test_control_tuning();
+  // Sliding axles lose more of their sideways motion than in the physics
+  // tests, so a car holds the race disc's ring at speed.
+  g_vxGripScale = 0.3f;
   auto keep = [&](const auto&... g) { (put(img, &g, g), ...); };
   keep(g_vxQuatZero, g_vxQuatUnitNeg, g_vxQuatUnitPos, g_vxMat3SolveUnit, g_vxRbUnit, g_vxCarStateZero,
        g_vxCarStateDistTol, VxCrK_Zero, VxCrK_Half, VxCrK_Flat, VxCrK_Pushout, g_vxCrImpactDampX, g_vxCrTangentX,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,9 @@ constexpr uint32_t kLapData = 4396, kRaceTime = 4468, kPathDist = 4476;
 // The menus to a time attack on track 0 (the main menu's time attack row,
 // a new run, track 2 stepped down to 0, CONTINUE, START), then the start
 // key; from the lights' racing state the rig's autopilot drives car 0
-// through the keyboard bindings (its arrow keys) for 300 frames.
+// through the keyboard bindings (its arrow keys) until the car has finished
+// its three laps; then the race runs out its lights and leaves for the
+// menus.
 std::string race_script() {
   char s[2048];
   snprintf(s, sizeof s,
@@ -37,8 +41,9 @@ std::string race_script() {
            "mouse 200 138\nclick\nwait 0x100ABDE8 == 1 20\nclick\nwait 0x100ABDE8 == 0 20\n"
            "mouse 200 276\nclick\nwaittext SELECTION\n"
            "mouse 200 300\nclick\nsleep 60\npress RETURN\n"
-           "wait 0x%08X == 4 900\nautopilot on\nsleep 300\nmark driven\nend\n",
-           kRules + 12, kLights);
+           "wait 0x%08X == 4 900\nautopilot on\nwait 0x%08X >= 1 6000\nmark finished\n"
+           "wait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n",
+           kRules + 12, kLights, kFinished, kLights);
   return s;
 }
 
@@ -114,42 +119,54 @@ float f32_at(const std::vector<uint8_t>& dump, uint32_t addr) {
 
 }  // namespace
 
-// Car 0 leaves the start under the keys and crosses the start line; two
-// runs dumped at the same script frame hold the same race state.
-TEST(Vexmoor64Race, ATimeAttackCarDrivenThroughTheBindingsRacesTheSameEachRun) {
+int32_t i32_at(const std::vector<uint8_t>& dump, uint32_t addr) {
+  int32_t v = 0;
+  if (addr - kDumpBase + 4u <= dump.size()) memcpy(&v, dump.data() + (addr - kDumpBase), 4);
+  return v;
+}
+
+// Car 0, driven by its keys, races its three laps and finishes first with
+// its lap times; the race then runs out its lights and leaves. Two runs
+// dumped at the script frame the finish wait ended hold the same race state.
+TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
   Race race;
   const std::string script = race_script();
   const RunResult first = race.run(script);
   ASSERT_EQ(first.status, 0) << first.err.substr(first.err.size() > 6000 ? first.err.size() - 6000 : 0);
-  const long driven = frame_of(first.err, "mark driven");
-  ASSERT_GT(driven, 0) << first.err;
+  const long finished = frame_of(first.err, "mark finished");
+  ASSERT_GT(finished, 0) << first.err;
   EXPECT_NE(first.err.find("fopen(track0.trk, rb)"), std::string::npos);
+  EXPECT_GT(frame_of(first.err, "mark menus"), finished) << "the race left for the menus";
 
   std::vector<uint8_t> states[2];
   for (int r = 0; r < 2; ++r) {
-    const std::string path = race.dir + "/driven" + std::to_string(r) + ".dump";
-    const RunResult run = race.run(script, std::to_string(driven) + ":" + path);
+    const std::string path = race.dir + "/finish" + std::to_string(r) + ".dump";
+    const RunResult run = race.run(script, std::to_string(finished) + ":" + path);
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(frame_of(run.err, "mark driven"), driven) << "the same frames each run";
+    EXPECT_EQ(frame_of(run.err, "mark finished"), finished) << "the same frames each run";
     const std::vector<uint8_t> dump = read_file(path);
     ASSERT_FALSE(dump.empty());
     states[r] = race_state(dump);
     ASSERT_EQ(states[r].size(), 18u * 4 + 4 + 3 * kStateSize + 4 + 4 + 4);
     if (r) continue;
-    // Racing: the clock runs, the car has left its place 8 behind the start
-    // along the ring, is on the floor, crossed the start line (its lap
-    // counter went from -1 to 0) and follows the path.
-    int32_t lights = 0, lap = 0;
-    memcpy(&lights, dump.data() + (kLights - kDumpBase), 4);
-    memcpy(&lap, dump.data() + (kCars + 4388 - kDumpBase), 4);
-    EXPECT_EQ(lights, 4);
-    EXPECT_EQ(lap, 0);
-    EXPECT_GT(f32_at(dump, kCars + kRaceTime), 5.0f);
-    EXPECT_GT(f32_at(dump, kCars + 48), 1024.0f + 20.0f) << "x";
-    const float z = f32_at(dump, kCars + 56);
-    EXPECT_GT(z, 0.0f);
-    EXPECT_LT(z, 2.0f);
-    EXPECT_GT(f32_at(dump, kCars + kPathDist), 50.0f);
+    // Finished first on its third lap, still racing at the wait's frame: three
+    // lap times in hundredths that sum to the total, the best of them noted.
+    const auto lap = [&](int k) { return f32_at(dump, kCars + kLapData + 4 * k); };
+    EXPECT_EQ(i32_at(dump, kFinished), 1);
+    EXPECT_EQ(i32_at(dump, kLights), 4);
+    EXPECT_EQ(i32_at(dump, kCars + 4384), 3) << "laps done";
+    EXPECT_EQ(lap(17), 0.0f) << "first place";
+    float sum = 0.0f, best = 1e9f;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GT(lap(k), 5.0f) << k;
+      EXPECT_NEAR(lap(k) * 100.0f, std::round(lap(k) * 100.0f), 0.01f) << k;
+      sum += lap(k);
+      best = std::min(best, lap(k));
+    }
+    EXPECT_EQ(lap(3), 0.0f);
+    EXPECT_EQ(lap(12), best);
+    EXPECT_NEAR(lap(14), sum, 0.05f);
+    EXPECT_NEAR(f32_at(dump, kCars + kRaceTime), lap(14), 0.05f);
   }
   EXPECT_EQ(VX_NS::vx_fnv1a64(states[0].data(), uint32_t(states[0].size())),
             VX_NS::vx_fnv1a64(states[1].data(), uint32_t(states[1].size())));
