@@ -19,6 +19,7 @@ namespace {
 
 // Release addresses of the race state (the lift manifest's rows).
 constexpr uint32_t kRules = 0x10A10000u, kFinished = 0x10A10818u, kLights = 0x10A1081Cu, kCars = 0x10A20000u;
+constexpr uint32_t kBeginRec = 0x10A10820u, kBeginLen = 0x10A10830u;
 constexpr uint32_t kDumpBase = 0x10077000u;
 // Car 0's fields: the body's state, previous and integrated states (the
 // body's other words hold pointers), lap data (12 lap times, best, its lap,
@@ -30,8 +31,8 @@ constexpr uint32_t kLapData = 4396, kRaceTime = 4468, kPathDist = 4476;
 // a new run, track 2 stepped down to 0, CONTINUE, START), then the start
 // key; from the lights' racing state the rig's autopilot drives car 0
 // through the keyboard bindings (its arrow keys) until the car has finished
-// its three laps; then the race runs out its lights and leaves for the
-// menus.
+// its three laps (and 5 frames more); then the race runs out its lights and
+// leaves for the menus.
 std::string race_script() {
   char s[2048];
   snprintf(s, sizeof s,
@@ -41,7 +42,7 @@ std::string race_script() {
            "mouse 200 138\nclick\nwait 0x100ABDE8 == 1 20\nclick\nwait 0x100ABDE8 == 0 20\n"
            "mouse 200 276\nclick\nwaittext SELECTION\n"
            "mouse 200 300\nclick\nsleep 60\npress RETURN\n"
-           "wait 0x%08X == 4 900\nautopilot on\nwait 0x%08X >= 1 6000\nmark finished\n"
+           "wait 0x%08X == 4 900\nautopilot on\nwait 0x%08X >= 1 6000\nsleep 5\nmark finished\n"
            "wait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n",
            kRules + 12, kLights, kFinished, kLights);
   return s;
@@ -126,7 +127,8 @@ int32_t i32_at(const std::vector<uint8_t>& dump, uint32_t addr) {
 }
 
 // Car 0, driven by its keys, races its three laps and finishes first with
-// its lap times; the race then runs out its lights and leaves. Two runs
+// its lap times and the ghost record; the race then runs out its lights and
+// leaves. Two runs
 // dumped at the script frame the finish wait ended hold the same race state.
 TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
   Race race;
@@ -149,11 +151,12 @@ TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
     states[r] = race_state(dump);
     ASSERT_EQ(states[r].size(), 18u * 4 + 4 + 3 * kStateSize + 4 + 4 + 4);
     if (r) continue;
-    // Finished first on its third lap, still racing at the wait's frame: three
-    // lap times in hundredths that sum to the total, the best of them noted.
+    // Finished first on its third lap, and the lights moved on past their
+    // one-tick state 5 (every player finished): three lap times in
+    // hundredths that sum to the total, the best of them noted.
     const auto lap = [&](int k) { return f32_at(dump, kCars + kLapData + 4 * k); };
     EXPECT_EQ(i32_at(dump, kFinished), 1);
-    EXPECT_EQ(i32_at(dump, kLights), 4);
+    EXPECT_EQ(i32_at(dump, kLights), 6);
     EXPECT_EQ(i32_at(dump, kCars + 4384), 3) << "laps done";
     EXPECT_EQ(lap(17), 0.0f) << "first place";
     float sum = 0.0f, best = 1e9f;
@@ -167,6 +170,13 @@ TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
     EXPECT_EQ(lap(12), best);
     EXPECT_NEAR(lap(14), sum, 0.05f);
     EXPECT_NEAR(f32_at(dump, kCars + kRaceTime), lap(14), 0.05f);
+    // The result is the next time attack's ghost record: the recorder's
+    // 8-byte header (track 0, weather 0) and 8 zeros.
+    const uint8_t* rec = dump.data() + (kBeginRec - kDumpBase);
+    EXPECT_EQ(i32_at(dump, kBeginLen), 16);
+    EXPECT_EQ(rec[0], 0) << "track";
+    EXPECT_EQ(rec[7], 0) << "weather";
+    for (int k = 8; k < 16; ++k) EXPECT_EQ(rec[k], 0) << k;
   }
   EXPECT_EQ(VX_NS::vx_fnv1a64(states[0].data(), uint32_t(states[0].size())),
             VX_NS::vx_fnv1a64(states[1].data(), uint32_t(states[1].size())));
