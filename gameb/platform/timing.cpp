@@ -116,11 +116,15 @@ void VxFrameClockStep(void) {
     s_fc_acc += g_vxFrameClockHz * 33333333u / 1000000000u;
     s_fc_last = uint32_t(VxTickAdd_10078C10());
   } else {
+    // The count takes the clock's advance of this step only: the frame end
+    // advances the same clock for its frame span, and a race step that drew
+    // frames is still one tick of race time.
+    const uint64_t before = g_18ABDE0_64;
     uint64_t c = VxTickAdd_10078C10();
     if (s_fc_acc == 0) {
       s_fc_acc = c;
     } else {
-      s_fc_acc += uint32_t(uint32_t(c) - s_fc_last);
+      s_fc_acc += uint32_t(uint32_t(c) - uint32_t(before));
     }
     s_fc_last = uint32_t(c);
   }

@@ -159,6 +159,9 @@ void VxRaceCarPickIndex(VxCar* car) {
 void VxCarStartInit_1005E7B0(VxCar* car) {
   const int32_t k = car->index;
   if (k >= 0 && k < VX_MODEL_SLOTS) car->modelSlot = reinterpret_cast<VxCarModel*>(g_ab0C12A0[k]);
+  // The engine, gearbox and collision box come from the model; the slot stays
+  // bound, as the car is drawn from it.
+  VxEntModelCopy(car);
   float a = 0.0f, b = 0.0f;
   const int32_t m = mode();
   if (!(m == 0 || m == 2 || m == 4 || (m == 3 && g_vxRaceNEntrant == 1))) {

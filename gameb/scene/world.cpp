@@ -53,15 +53,19 @@ void VxEntReset(VxCar* car) {
   memset(&car->gatesPassed, 0, 8);
   car->lapsDone = 0;
   car->camSecond = nullptr;
-  if (const uint8_t* m = reinterpret_cast<const uint8_t*>(car->modelSlot)) {
-    uint8_t* c = reinterpret_cast<uint8_t*>(car);
-    memcpy(c + 3936, m + 152, 28);
-    memcpy(c + 3964, m + 180, 20);
-    const int32_t words[4] = {int8_t(m[216]), int8_t(m[150]), car->settings[3], int8_t(m[151])};
-    memcpy(c + 3984, words, sizeof words);
-    memcpy(c + 872, m + 200, 16);
-  }
+  VxEntModelCopy(car);
   car->modelSlot = nullptr;
+}
+
+void VxEntModelCopy(VxCar* car) {
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(car->modelSlot);
+  if (!m) return;
+  uint8_t* c = reinterpret_cast<uint8_t*>(car);
+  memcpy(c + 3936, m + 152, 28);
+  memcpy(c + 3964, m + 180, 20);
+  const int32_t words[4] = {int8_t(m[216]), int8_t(m[150]), car->settings[3], int8_t(m[151])};
+  memcpy(c + 3984, words, sizeof words);
+  memcpy(c + 872, m + 200, 16);
 }
 
 int32_t VxEntityCountActive(void) {

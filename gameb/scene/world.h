@@ -18,6 +18,10 @@ extern VxCarCtl g_aVxEnts[16];
 void VxEntInit(VxCarCtl* ctl);
 void VxEntityBindAux(VxCar* car);
 void VxEntReset(VxCar* car);
+// The visual reset's copy from the bound model slot: gear ratios, torque
+// curve, final drive, highest gear, the two model bytes and the collision
+// box; the slot stays bound.
+void VxEntModelCopy(VxCar* car);
 int32_t VxEntityCountActive(void);
 void VxEntitySetIndex(VxCar* car, int32_t index);
 

@@ -34,6 +34,7 @@
 #include "gameb/net/packet.h"
 #include "host/host.h"
 #include "tests/fixtures/gameb_bmp.h"
+#include "tests/fixtures/gameb_tuning.h"
 #include "tests/gameb/platform/pe_fixture.h"
 #include "tests/gameb/platform/run.h"
 
@@ -213,6 +214,37 @@ void network(std::vector<uint8_t>& img) {
   }
   char places[8][16] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th"};
   put(img, g_aVxNetPlaceName, places);
+}
+// The race's tuning: the stand-in values the race tests use, so a car held
+// on its start keeps to the floor. They are set in the natives (the lift
+// overwrites them) and stored at the natives' release addresses.
+void race_tuning(std::vector<uint8_t>& img) {
+  vx_test_tuning();
+  vx_test_car_tuning();
+  vx_test_control_tuning();
+  // Sliding axles lose more of their sideways motion than in the physics
+  // tests, so a car holds the race disc's ring at speed.
+  g_vxGripScale = 0.3f;
+  auto keep = [&](const auto&... g) { (put(img, &g, g), ...); };
+  keep(g_vxQuatZero, g_vxQuatUnitNeg, g_vxQuatUnitPos, g_vxMat3SolveUnit, g_vxRbUnit, g_vxCarStateZero,
+       g_vxCarStateDistTol, VxCrK_Zero, VxCrK_Half, VxCrK_Flat, VxCrK_Pushout, g_vxCrImpactDampX, g_vxCrTangentX,
+       g_vxCrImpulseBase, g_vxCrTipLimit, g_vxCrTipFactor, g_vxCarPairDist, g_vxCarPairContact, g_vxCarHitA,
+       g_vxCarHitB, g_vxCarHitMax, g_vxCrUnitNeg, g_vxHitZero, g_vxHitUnit, g_vxPathKeepDist, g_vxPathSearchRadius,
+       g_vxPathBehindMin, g_vxPathWindow, g_vxPathStepMin, g_vxPathStepMax, g_vxPathSideMin, g_vxCarDriveZero,
+       g_vxCarRearShare, g_vxCar4wdRear, g_vxCar4wdFront, g_vxCarBrakeDriveMax, g_vxCarUnitLen, g_vxCarDroopLimit,
+       g_vxCarWheelDrop, g_vxCarFlyScale, g_vxCarSpeedUnit, g_vxCarRadToDeg, g_vxCarSignZero, g_vxCarSpringK,
+       g_vxCarSpringLow, g_vxCarSpringRest, g_vxGripBrakeK, g_vxGripUnit, g_vxGripBrakeCap, g_vxGripBrakeMin,
+       g_vxGripBrakeP, g_vxGripRearLow, g_vxGripFront, g_vxGripScale, g_vxGripStraight, g_vxGripLowSpeed,
+       g_vxGripLowSlope, g_vxGripRearBrakeMin, g_vxGripSlideScale, g_vxGripSlideStep, g_vxGripSlideDown,
+       g_vxGripSlideUp, g_aVxCarPhysGripA, g_aVxCarPhysGripB, g_aVxCarPhysDrvT1A, g_aVxCarPhysDrvT1B,
+       g_aVxCarPhysDrvT2A, g_aVxCarPhysDrvT2B, g_aVxCarPhysDrvT3, g_vxSteerSpeed, g_vxSteerSlope, g_vxSteerBase,
+       g_vxSteerUnit, g_vxSteerQ1, g_aVxSteerRange, g_vxSteerDead, g_vxSteerFwd, g_aVxSteerTarget, g_aVxSteerSpeedG,
+       g_vxSteerLockGain, g_vxSteerThresh, g_vxSteerLo, g_vxSteerHi, g_vxSteerU, g_vxEngRpmFloor, g_vxGearDown,
+       g_vxGearThrMin, g_vxGearSlope, g_vxGearGap, g_vxCatchNet, g_vxCatchGain, g_vxCatchOffset, g_vxCatchMax,
+       g_vxEngManual, g_vxEngThrottle, g_vxEngRpmK, g_vxEngRevRate, g_vxEngRpmMin, g_vxEngRpmMax, g_vxEngSlew,
+       g_vxPadScale, g_vxFlyYawLo, g_vxFlySpeedLo, g_vxFlyYawHi, g_vxFlySpeedHi, g_vxFlyYawGain, g_vxFlySpeedGain,
+       g_vxCamSideHeight, g_vxCamSideRange, g_vxAutoMark, g_vxAutoMark2, g_vxAutoMark3, g_vxAutoEnd, g_vxAutoGain,
+       g_vxAutoSteer, g_vxAutoPull, g_vxScanHalf);
 }
 // The keyboard's default bindings: the arrows steer, drive and brake,
 // RETURN starts a race; the other actions and tables stay unbound.
@@ -421,6 +453,7 @@ std::vector<uint8_t> dev_image() {
   put(img, &g_vxPfxSmokeTile, uint32_t(0x0007C07C));
   menus(img);
   network(img);
+  race_tuning(img);
   key_defaults(img);
   put(img, &g_vxRaceLimitMovie, 8.0f);  // the movies play 8 s
   return img;

@@ -2,6 +2,7 @@
 // reads once per process (environment switches, tables that only grow).
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,15 +14,30 @@
 
 typedef std::initializer_list<std::pair<const char*, const char*>> FreshEnv;
 
+
 // Sets env (a null value unsets), runs body, and passes when body's checks
 // all held.
 inline void in_fresh_process(FreshEnv env, const std::function<void()>& body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        for (const auto& kv : env) kv.second ? setenv(kv.first, kv.second, 1) : unsetenv(kv.first);
-        body();
-        if (::testing::Test::HasFailure()) {
+        // The failed checks are written to standard error, which the parent
+        // shows when the child fails.
+        ::testing::TestPartResultArray results;
+        bool failed = false;
+        {
+          ::testing::ScopedFakeTestPartResultReporter keep(
+              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+          for (const auto& kv : env) kv.second ? setenv(kv.first, kv.second, 1) : unsetenv(kv.first);
+          body();
+        }
+        for (int i = 0; i < results.size(); ++i) {
+          const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+          if (!r.failed()) continue;
+          failed = true;
+          fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?", r.line_number(), r.message());
+        }
+        if (failed || ::testing::Test::HasFailure()) {
           fflush(stdout);
           fprintf(stderr, "checks failed in the fresh process\n");
           _exit(1);

@@ -142,7 +142,7 @@ TEST_F(TrackLoad, ARingTrackFileReadsBackAsTheFixtureInstallsIt) {
 
   // Around the ring from the first node back to it, entry by entry.
   const VxPathNode* n = VxPathNodeAt(got.path.first);
-  ASSERT_EQ(fx.nodes.size(), 4u);
+  ASSERT_EQ(fx.nodes.size(), 8u);
   for (size_t k = 0; k < fx.nodes.size(); ++k) {
     ASSERT_NE(n, nullptr) << k;
     ASSERT_EQ(n->nSeg, 4) << k;
@@ -151,7 +151,7 @@ TEST_F(TrackLoad, ARingTrackFileReadsBackAsTheFixtureInstallsIt) {
     n = VxPathNext(n);
   }
   EXPECT_EQ(n, VxPathNodeAt(got.path.first)) << "the path closes";
-  EXPECT_EQ(g_vxTrkHdr.nNode, 4);
+  EXPECT_EQ(g_vxTrkHdr.nNode, 8);
 }
 
 TEST_F(TrackLoad, PhysicsTablesByTrack) {

@@ -324,6 +324,14 @@ TEST(RaceStep, ATimeAttackRaceHoldsTheCarUntilTheStartThenClocksIt) {
     EXPECT_NEAR(c.mat[13], g_vxTrkRace.start[1], 0.5f);
     EXPECT_EQ(memcmp(c.body.state.pos, c.mat + 12, sizeof c.body.state.pos), 0);
     EXPECT_NE(c.pathNode, nullptr);
+    // Its engine, gearbox and collision box came from the car's model file,
+    // and it rests on the track's floor.
+    EXPECT_EQ(c.finalDrive, 3.5f);
+    EXPECT_EQ(c.maxGear, 5);
+    EXPECT_EQ(c.gearRatio[1], 3.2f);
+    EXPECT_EQ(c.body.collBox[0], 3.5f);
+    EXPECT_GT(c.mat[14], 0.0f);
+    EXPECT_LT(c.mat[14], 2.0f);
     EXPECT_EQ(g_vxRaceLights, 0);
     EXPECT_EQ(c.raceTime, 0.0f) << "held before the start";
     EXPECT_STREQ(c.msg[1].text, "PRESS START");
@@ -338,14 +346,18 @@ TEST(RaceStep, ATimeAttackRaceHoldsTheCarUntilTheStartThenClocksIt) {
     }
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_EQ(g_aVxRaceDriver[0].flags & VX_DRV_HELD, 0);
+    double racing = 0.0;
     for (int t = 0; t < 30; ++t) {
       ASSERT_EQ(VxRaceStep(), 1);
       clocked += g_vxRaceFlyStep;
+      racing += g_vxRaceFlyStep;
     }
     EXPECT_GT(c.raceTime, 0.0f);
     EXPECT_NEAR(c.raceTime, clocked, 1e-3 * clocked) << "the race clock runs from the release";
     EXPECT_EQ(g_vxRaceLights, 4);
     EXPECT_EQ(g_vxRaceCtl[VX_RC_END], 0);
+    EXPECT_NEAR(racing, 30.0 / lu_tick_hz(), 0.002) << "a tick of race time a step, however many frames it drew";
+    EXPECT_GT(c.mat[14], 0.0f) << "still on the floor";
   });
 }
 
@@ -485,3 +497,4 @@ TEST(RaceSetup, EachModeBuildsItsField) {
     });
   }
 }
+

@@ -38,7 +38,7 @@ using namespace VX_NS;
 namespace {
 
 constexpr char kGhostPath[] = "C:\\VEXMOOR\\Save\\Ghost.dat";
-constexpr int kTrack = 2, kCar = 3;
+constexpr int kTrack = 0, kCar = 3;
 
 // The race disc in a folder of the caller's (shared by the runs of one
 // test) with the game's files open; the ghost writer's file name set.
@@ -84,15 +84,14 @@ void record_pos(int32_t s, int32_t i, float out[3]) {
   out[0] = st.f[4], out[1] = st.f[5], out[2] = st.f[6];
 }
 
-constexpr int kRacing = 90;  // ticks from the release to the finish
+constexpr int kRacing = 90;  // ticks from the lights' racing state to the finish
 
-// A time attack without a ghost: held until race-go; from the release the
-// car is pushed ahead, and to the left too after 30 ticks (the race disc's
-// cars have no engine); the driver finishes kRacing ticks after the release
-// (the stub track has no gates) and the race goes on 5 more ticks before
-// the ghost is saved. The saved file
-// is copied to out, and its first records (as many as the lap's ticks)
-// are written to out + ".n".
+// A time attack without a ghost on the ring track: held until race-go; once
+// the lights reach racing the car is pushed ahead, and to the left too after
+// 30 ticks; the driver is marked finished kRacing ticks later (no gate is
+// reached in that time) and the race goes on 5 more ticks before the ghost
+// is saved. The saved file is copied to out, and its first records (as many
+// as the lap's ticks) are written to out + ".n".
 void time_attack(const std::string& dir, const std::string& out) {
   disc_setup(dir, 2);
   tick(10);
@@ -105,6 +104,8 @@ void time_attack(const std::string& dir, const std::string& out) {
     if (!(g_aVxRaceDriver[0].flags & VX_DRV_HELD)) released = g_VxReplayCount[0];
   }
   ASSERT_GE(released, 0) << "the lights released the car";
+  for (int t = 0; t < 600 && g_vxRaceLights != 4; ++t) tick();
+  ASSERT_EQ(g_vxRaceLights, 4) << "racing";
   for (int t = 0; t < kRacing; ++t) {
     g_aVxRaceCar[0].body.state.vel[0] = 10.0f + 0.1f * float(t);
     g_aVxRaceCar[0].body.state.vel[1] = t < 30 ? 0.0f : 3.0f;
@@ -171,7 +172,7 @@ TEST(ReplayRace, ATimeAttackGhostSavedComesBackAsTheGhostCar) {
     // The ghost applies the record at its cursor in each car step; the
     // cursor moves on at the end of the tick.
     int checked = 0;
-    for (int t = 0; t < 200; ++t) {
+    for (int t = 0; t < n + 10; ++t) {
       const int32_t at = g_aVxReplayCursor[1];
       tick();
       if (t % 25 != 0) continue;
@@ -181,7 +182,7 @@ TEST(ReplayRace, ATimeAttackGhostSavedComesBackAsTheGhostCar) {
       EXPECT_NEAR(ghost.body.state.pos[1], want[1], 0.05f) << t;
       ++checked;
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(checked, (n + 10 + 24) / 25);
     EXPECT_EQ(g_aVxReplayCursor[1], n - 1) << "the ghost played to its last record";
   });
   unsetenv("VX_TEST_RACE_DIR");

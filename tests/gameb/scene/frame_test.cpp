@@ -266,7 +266,7 @@ TEST_F(Frame, ScissorStaysInsideTheFadeInsets) {
   VxFrameEnd();
 }
 
-TEST_F(Frame, FourTickAdvancesLeaveTheFixedStepClock) {
+TEST_F(Frame, FourTickAdvancesLeaveTheRaceFrameClock) {
   s_tick_hz = 30;  // the desktop program's fixed tick
   g_vxFirstFrame = 1;
   const uint64_t before = g_18ABDE0_64;
@@ -280,6 +280,16 @@ TEST_F(Frame, FourTickAdvancesLeaveTheFixedStepClock) {
     VxFrameEnd();
     VxFrameClockStep();
     EXPECT_NEAR(g_vxRaceFlyStep, 1.0f / 30.0f, 0.002f);
+  }
+  // Running free, a step after one, two or no drawn frames is one tick.
+  g_vxRaceBeginLimitOn = 0;
+  for (int frames : {1, 2, 0, 1}) {
+    for (int f = 0; f < frames; ++f) {
+      VxFrameBeginRec(g_aVxView);
+      VxFrameEnd();
+    }
+    VxFrameClockStep();
+    EXPECT_NEAR(g_vxRaceFlyStep, 1.0f / 30.0f, 0.002f) << frames;
   }
   g_vxRaceBeginLimitOn = 0;
 }

@@ -1,0 +1,183 @@
+// vexmoor64 races: a time attack on the race disc's ring track reached
+// through the menus by a script, driven through the keyboard bindings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gameb/platform/datalift.h"
+#include "tests/fixtures/gameb_race_disc.h"
+#include "tests/gameb/platform/run.h"
+
+namespace {
+
+// Release addresses of the race state (the lift manifest's rows).
+constexpr uint32_t kRules = 0x10A10000u, kFinished = 0x10A10818u, kLights = 0x10A1081Cu, kCars = 0x10A20000u;
+constexpr uint32_t kBeginRec = 0x10A10870u, kBeginLen = 0x10A10880u;
+constexpr uint32_t kDumpBase = 0x10077000u;
+// Car 0's fields: the body's state, previous and integrated states (the
+// body's other words hold pointers), lap data (12 lap times, best, its lap,
+// total, bonus, distance, place), race time, path distance.
+constexpr uint32_t kBodyState = 508, kBodyPrev = 664, kBodyInteg = 732, kStateSize = 68;
+constexpr uint32_t kLapData = 4396, kRaceTime = 4468, kPathDist = 4476;
+
+// The menus to a time attack on track 0 (the main menu's time attack row,
+// a new run, track 2 stepped down to 0, CONTINUE, START), then the start
+// key; from the lights' racing state the rig's autopilot drives car 0
+// through the keyboard bindings (its arrow keys) until the car has finished
+// its three laps (and 5 frames more); then the race runs out its lights and
+// leaves for the menus.
+std::string race_script() {
+  char s[2048];
+  snprintf(s, sizeof s,
+           "waittext SINGLE\npress DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
+           "waittext NEW_RUN\nmouse 200 130\nclick\n"
+           "waittext SETUP\nwait 0x%08X == 2 5\n"
+           "mouse 200 138\nclick\nwait 0x100ABDE8 == 1 20\nclick\nwait 0x100ABDE8 == 0 20\n"
+           "mouse 200 276\nclick\nwaittext SELECTION\n"
+           "mouse 200 300\nclick\nsleep 60\npress RETURN\n"
+           "wait 0x%08X == 4 900\nautopilot on\nwait 0x%08X >= 1 6000\nsleep 5\nmark finished\n"
+           "wait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n",
+           kRules + 12, kLights, kFinished, kLights);
+  return s;
+}
+
+struct Race {
+  std::string dir = make_temp_dir();
+  int runs = 0;
+  // Each run saves into a folder of its own (a saved configuration would
+  // change the next run's menus).
+  RunResult run(const std::string& script, const std::string& dump = "") {
+    write_file(dir + "/race.vxs", script.data(), script.size());
+    const std::string save = dir + "/save" + std::to_string(runs++);
+    mkdir(save.c_str(), 0755);
+    std::vector<std::string> env = {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + save, "VX_VCLOCK=1", "VX_LOG=1",
+                                    "VX_SCRIPT=" + dir + "/race.vxs"};
+    env.push_back(dump.empty() ? "VX_DUMP=" : "VX_DUMP=" + dump);
+    return run_program(VEXMOOR64, {"cPlayers1"}, env, 600000);
+  }
+  // The race disc with the texts of the screens on the way.
+  Race() {
+    write_race_disc(dir, {{1, u"MAIN MENU"}, {2, u"SINGLE PLAYER"}, {3, u"NETWORK"}, {4, u"TIME ATTACK"},
+                          {5, u"SINGLE RACE"}, {6, u"OPTIONS"}, {7, u"CREDITS"}, {8, u"QUIT"}, {12, u"BACK"},
+                          {19, u"CAR SELECTION"}, {20, u"CAR"}, {21, u"TYRES"}, {22, u"SUSPENSION"},
+                          {23, u"HANDLING"}, {24, u"GEARBOX"}, {25, u"START"}, {26, u"RACE SETUP"},
+                          {27, u"TRACK"}, {28, u"WEATHER"}, {29, u"LAPS"}, {30, u"CONTINUE"}, {106, u"RUNS"},
+                          {107, u"NEW RUN"}, {108, u"LOAD RUN"}});
+  }
+  ~Race() {
+    if (!::testing::Test::HasFailure()) remove_tree(dir);
+  }
+};
+
+// The script frame a command ran at ("script: frame N: name").
+long frame_of(const std::string& err, const std::string& name) {
+  const std::string tail = ": " + name + "\n";
+  const size_t at = err.find(tail);
+  if (at == std::string::npos) return -1;
+  const size_t from = err.rfind("script: frame ", at);
+  return from == std::string::npos ? -1 : strtol(err.c_str() + from + 14, nullptr, 10);
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> b;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    uint8_t buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + n);
+    fclose(f);
+  }
+  return b;
+}
+
+// Car 0's race state in a dump: lap data, race time, body states, path distance,
+// the finished count and the lights.
+std::vector<uint8_t> race_state(const std::vector<uint8_t>& dump) {
+  std::vector<uint8_t> s;
+  const auto take = [&](uint32_t addr, uint32_t n) {
+    const uint32_t at = addr - kDumpBase;
+    if (uint64_t(at) + n <= dump.size()) s.insert(s.end(), dump.begin() + at, dump.begin() + at + n);
+  };
+  take(kCars + kLapData, 18 * 4);
+  take(kCars + kRaceTime, 4);
+  for (uint32_t at : {kBodyState, kBodyPrev, kBodyInteg}) take(kCars + at, kStateSize);
+  take(kCars + kPathDist, 4);
+  take(kFinished, 4);
+  take(kLights, 4);
+  return s;
+}
+
+float f32_at(const std::vector<uint8_t>& dump, uint32_t addr) {
+  float v = 0.0f;
+  if (addr - kDumpBase + 4u <= dump.size()) memcpy(&v, dump.data() + (addr - kDumpBase), 4);
+  return v;
+}
+
+}  // namespace
+
+int32_t i32_at(const std::vector<uint8_t>& dump, uint32_t addr) {
+  int32_t v = 0;
+  if (addr - kDumpBase + 4u <= dump.size()) memcpy(&v, dump.data() + (addr - kDumpBase), 4);
+  return v;
+}
+
+// Car 0, driven by its keys, races its three laps and finishes first with
+// its lap times and the ghost record; the race then runs out its lights and
+// leaves. Two runs
+// dumped at the script frame the finish wait ended hold the same race state.
+TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
+  Race race;
+  const std::string script = race_script();
+  const RunResult first = race.run(script);
+  ASSERT_EQ(first.status, 0) << first.err.substr(first.err.size() > 6000 ? first.err.size() - 6000 : 0);
+  const long finished = frame_of(first.err, "mark finished");
+  ASSERT_GT(finished, 0) << first.err;
+  EXPECT_NE(first.err.find("fopen(track0.trk, rb)"), std::string::npos);
+  EXPECT_GT(frame_of(first.err, "mark menus"), finished) << "the race left for the menus";
+
+  std::vector<uint8_t> states[2];
+  for (int r = 0; r < 2; ++r) {
+    const std::string path = race.dir + "/finish" + std::to_string(r) + ".dump";
+    const RunResult run = race.run(script, std::to_string(finished) + ":" + path);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(frame_of(run.err, "mark finished"), finished) << "the same frames each run";
+    const std::vector<uint8_t> dump = read_file(path);
+    ASSERT_FALSE(dump.empty());
+    states[r] = race_state(dump);
+    ASSERT_EQ(states[r].size(), 18u * 4 + 4 + 3 * kStateSize + 4 + 4 + 4);
+    if (r) continue;
+    // Finished first on its third lap, and the lights moved on past their
+    // one-tick state 5 (every player finished): three lap times in
+    // hundredths that sum to the total, the best of them noted.
+    const auto lap = [&](int k) { return f32_at(dump, kCars + kLapData + 4 * k); };
+    EXPECT_EQ(i32_at(dump, kFinished), 1);
+    EXPECT_EQ(i32_at(dump, kLights), 6);
+    EXPECT_EQ(i32_at(dump, kCars + 4384), 3) << "laps done";
+    EXPECT_EQ(lap(17), 0.0f) << "first place";
+    float sum = 0.0f, best = 1e9f;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GT(lap(k), 5.0f) << k;
+      EXPECT_NEAR(lap(k) * 100.0f, std::round(lap(k) * 100.0f), 0.01f) << k;
+      sum += lap(k);
+      best = std::min(best, lap(k));
+    }
+    EXPECT_EQ(lap(3), 0.0f);
+    EXPECT_EQ(lap(12), best);
+    EXPECT_NEAR(lap(14), sum, 0.05f);
+    EXPECT_NEAR(f32_at(dump, kCars + kRaceTime), lap(14), 0.05f);
+    // The result is the next time attack's ghost record: the recorder's
+    // 8-byte header (track 0, weather 0) and 8 zeros.
+    const uint8_t* rec = dump.data() + (kBeginRec - kDumpBase);
+    EXPECT_EQ(i32_at(dump, kBeginLen), 16);
+    EXPECT_EQ(rec[0], 0) << "track";
+    EXPECT_EQ(rec[7], 0) << "weather";
+    for (int k = 8; k < 16; ++k) EXPECT_EQ(rec[k], 0) << k;
+  }
+  EXPECT_EQ(VX_NS::vx_fnv1a64(states[0].data(), uint32_t(states[0].size())),
+            VX_NS::vx_fnv1a64(states[1].data(), uint32_t(states[1].size())));
+}
