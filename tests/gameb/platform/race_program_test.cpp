@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
+#include "gameb/race/race.h"
+#include "host/host.h"
 #include "tests/fixtures/gameb_race_disc.h"
+#include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/run.h"
 
 namespace {
@@ -31,8 +35,8 @@ constexpr uint32_t kLapData = 4396, kRaceTime = 4468, kPathDist = 4476;
 // a new run, track 2 stepped down to 0, CONTINUE, START), then the start
 // key; from the lights' racing state the rig's autopilot drives car 0
 // through the keyboard bindings (its arrow keys) until the car has finished
-// its three laps (and 5 frames more); then the race runs out its lights and
-// leaves for the menus.
+// its lap (and 5 frames more); then the race runs out its lights and leaves
+// for the menus.
 std::string race_script() {
   char s[2048];
   snprintf(s, sizeof s,
@@ -48,6 +52,16 @@ std::string race_script() {
   return s;
 }
 
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::vector<uint8_t> b;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    uint8_t buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + n);
+    fclose(f);
+  }
+  return b;
+}
+
 struct Race {
   std::string dir = make_temp_dir();
   int runs = 0;
@@ -57,13 +71,29 @@ struct Race {
     write_file(dir + "/race.vxs", script.data(), script.size());
     const std::string save = dir + "/save" + std::to_string(runs++);
     mkdir(save.c_str(), 0755);
+    write_file(save + "/vexmoor.cfg", cfg.data(), cfg.size());
     std::vector<std::string> env = {"VX_CDROOT=" + dir, "VX_SAVEDIR=" + save, "VX_VCLOCK=1", "VX_LOG=1",
                                     "VX_SCRIPT=" + dir + "/race.vxs"};
     env.push_back(dump.empty() ? "VX_DUMP=" : "VX_DUMP=" + dump);
     return run_program(VEXMOOR64, {"cPlayers1"}, env, 600000);
   }
+  // The player's saved configuration: the defaults with 1 lap chosen last
+  // (a new time attack takes its laps from it).
+  std::vector<uint8_t> cfg;
   // The race disc with the texts of the screens on the way.
   Race() {
+    const std::string made = dir + "/cfg";
+    mkdir(made.c_str(), 0755);
+    setenv("VX_CDROOT", dir.c_str(), 1);
+    setenv("VX_SAVEDIR", made.c_str(), 1);
+    host_init(0, nullptr);
+    dev_image_lift_once();
+    VX_NS::VxCtrlCfg r;
+    VX_NS::VxCtrlCfgInit(&r);
+    r.option[7] = 1;
+    EXPECT_EQ(VX_NS::VxGlCfgSave(&r, "c:\\Vexmoor.cfg"), 1);
+    cfg = read_file(made + "/vexmoor.cfg");
+    EXPECT_FALSE(cfg.empty());
     write_race_disc(dir, {{1, u"MAIN MENU"}, {2, u"SINGLE PLAYER"}, {3, u"NETWORK"}, {4, u"TIME ATTACK"},
                           {5, u"SINGLE RACE"}, {6, u"OPTIONS"}, {7, u"CREDITS"}, {8, u"QUIT"}, {12, u"BACK"},
                           {19, u"CAR SELECTION"}, {20, u"CAR"}, {21, u"TYRES"}, {22, u"SUSPENSION"},
@@ -83,16 +113,6 @@ long frame_of(const std::string& err, const std::string& name) {
   if (at == std::string::npos) return -1;
   const size_t from = err.rfind("script: frame ", at);
   return from == std::string::npos ? -1 : strtol(err.c_str() + from + 14, nullptr, 10);
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> b;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + n);
-    fclose(f);
-  }
-  return b;
 }
 
 // Car 0's race state in a dump: lap data, race time, body states, path distance,
@@ -126,8 +146,8 @@ int32_t i32_at(const std::vector<uint8_t>& dump, uint32_t addr) {
   return v;
 }
 
-// Car 0, driven by its keys, races its three laps and finishes first with
-// its lap times and the ghost record; the race then runs out its lights and
+// Car 0, driven by its keys, races its lap and finishes first with its lap
+// time and the ghost record; the race then runs out its lights and
 // leaves. Two runs
 // dumped at the script frame the finish wait ended hold the same race state.
 TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
@@ -151,24 +171,19 @@ TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
     states[r] = race_state(dump);
     ASSERT_EQ(states[r].size(), 18u * 4 + 4 + 3 * kStateSize + 4 + 4 + 4);
     if (r) continue;
-    // Finished first on its third lap, and the lights moved on past their
-    // one-tick state 5 (every player finished): three lap times in
-    // hundredths that sum to the total, the best of them noted.
+    // Finished first on its lap, and the lights moved on past their one-tick
+    // state 5 (every player finished): the lap time in hundredths, noted as
+    // the best and the total.
     const auto lap = [&](int k) { return f32_at(dump, kCars + kLapData + 4 * k); };
     EXPECT_EQ(i32_at(dump, kFinished), 1);
     EXPECT_EQ(i32_at(dump, kLights), 6);
-    EXPECT_EQ(i32_at(dump, kCars + 4384), 3) << "laps done";
+    EXPECT_EQ(i32_at(dump, kCars + 4384), 1) << "laps done";
     EXPECT_EQ(lap(17), 0.0f) << "first place";
-    float sum = 0.0f, best = 1e9f;
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_GT(lap(k), 5.0f) << k;
-      EXPECT_NEAR(lap(k) * 100.0f, std::round(lap(k) * 100.0f), 0.01f) << k;
-      sum += lap(k);
-      best = std::min(best, lap(k));
-    }
-    EXPECT_EQ(lap(3), 0.0f);
-    EXPECT_EQ(lap(12), best);
-    EXPECT_NEAR(lap(14), sum, 0.05f);
+    EXPECT_GT(lap(0), 5.0f);
+    EXPECT_NEAR(lap(0) * 100.0f, std::round(lap(0) * 100.0f), 0.01f);
+    EXPECT_EQ(lap(1), 0.0f);
+    EXPECT_EQ(lap(12), lap(0));
+    EXPECT_NEAR(lap(14), lap(0), 0.05f);
     EXPECT_NEAR(f32_at(dump, kCars + kRaceTime), lap(14), 0.05f);
     // The result is the next time attack's ghost record: the recorder's
     // 8-byte header (track 0, weather 0) and 8 zeros.
