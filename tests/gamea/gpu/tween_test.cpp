@@ -2,23 +2,15 @@
 // blend toward the newest frame, the 240 Hz cap and stale frames.
 #include "gpu_fixture.h"
 
+#include "app/lu_overlay.h"
 #include "gamea/console/hlv_entry.h"
 #include "gamea/gpu/hlv_gfx.h"
 #include "host/host.h"
-#include "app/lu_overlay.h"
 
 #include <cmath>
 #include <cstdlib>
 
 using namespace HLV_NS;
-
-// A panel for the app's overlay, which these tests turn on and off.
-static uint32_t g_panel[640 * 480];
-
-static void overlay_off() {
-  lu_overlay_hide();
-  lu_overlay_owner_set(0);
-}
 
 namespace {
 
@@ -63,6 +55,11 @@ class Tween : public Gpu {
     overlay_off();
   }
   void TearDown() override { overlay_off(); }
+  // The app layer's overlay record, shown (without a picture) or not.
+  static void overlay_off() {
+    lu_overlay_hide();
+    lu_overlay_owner_set(0);
+  }
 };
 
 }  // namespace
@@ -157,7 +154,7 @@ TEST_F(Tween, TheFactorFollowsTheClockWithinLimits) {
 TEST_F(Tween, TheFrameEndsOverlayIsPresentedInPlaceOfReplays) {
   frame_list(0, 10, 0);
   hlv_rcp_task(kDL[0]);  // a complete slot, on the render thread
-  lu_overlay_show(g_panel, 640, 480);
+  lu_overlay_show(nullptr, 0, 0);
   struct overlay_case {
     const char* what;
     s32 owner, hold, render_thread, drew;
