@@ -78,6 +78,12 @@ bool crosses(const Driver_623E0* d, int32_t gate) {
 void finish(Driver_623E0* d) {
   if (d->flags & VX_DRV_FINISHED) return;
   d->flags |= VX_DRV_FINISHED;
+  // The rank it keeps from now on is its place: the last ranking went by path
+  // distance, which need not follow the order the line is crossed in.
+  if (g_vxRaceNFinished >= 0 && g_vxRaceNFinished < VX_DRIVERS) {
+    d->rank = g_vxRaceNFinished;
+    if (d->car) d->car->rank = d->rank;
+  }
   if (VxCar* car = d->car) {
     car->alpha = 0.9f;
     float total = d->lapTime;

@@ -180,6 +180,29 @@ TEST_F(Drivers, RanksFollowPathDistanceAndFinishedDriversKeepTheirs) {
   EXPECT_EQ(car(0).rank, 2);
 }
 
+// A driver behind on path distance that crosses the line first takes the
+// first rank with its place; the ranks stay a permutation.
+TEST_F(Drivers, AFinisherRanksByItsPlaceNotItsLastDistance) {
+  g_vxRaceNDriver = 3;
+  VxRaceGridPlace(&g_aVxRaceDriver[2]);
+  car(0).pathDist = 100, car(1).pathDist = 300;
+  g_aVxRaceDriver[2].pathDist = 200;
+  VxRankAssign();
+  ASSERT_EQ(car(0).rank, 2);
+  laps(0, 2);
+  ASSERT_NE(g_aVxRaceDriver[0].flags & VX_DRV_FINISHED, 0);
+  car(0).pathDist = 100;  // the distance it was last ranked by
+  VxRankAssign();
+  EXPECT_EQ(g_aVxRaceDriver[0].rank, 0);
+  EXPECT_EQ(car(0).rank, 0);
+  EXPECT_EQ(car(1).rank, 1);
+  EXPECT_EQ(g_aVxRaceDriver[2].rank, 2);
+  laps(1, 2);
+  VxRankAssign();
+  EXPECT_EQ(car(1).rank, 1) << "the second over the line, second whatever its distance";
+  EXPECT_EQ(g_aVxRaceDriver[2].rank, 2);
+}
+
 TEST_F(Drivers, TheGapOfAStandingCarReads1000) {
   car(0).speed = 0;
   drive(0, -kPi / 2 - 0.05f, -kPi / 2 + 0.05f);
