@@ -58,6 +58,15 @@ void carry(VxCar& c, float step) {
   c.pathDist += step;
 }
 
+// The gap along the path between the player's car and driver d, wrapped
+// into half a lap either way.
+float gap_to(const VxCar& me, const Driver_623E0& d, float L) {
+  float b = me.pathDist - (d.car ? d.car->pathDist : d.pathDist) + L * float((d.car ? d.car->pathLap : d.lap) - me.pathLap);
+  while (b > L / 2) b -= L;
+  while (b <= -L / 2) b += L;
+  return std::fabs(b);
+}
+
 TEST(SeasonRace, TwentyDriversOnThreePooledCars) {
   in_fresh_process({{"VX_VCLOCK", "1"}, {"VX_VCLOCK_IMPORTS", "1"}}, [] {
     plat_mark_main_thread();
@@ -147,10 +156,18 @@ TEST(SeasonRace, TwentyDriversOnThreePooledCars) {
         const VxCar& c = g_aVxRaceCar[k];
         const int now = c.driver ? c.driver->index : -1;
         if (now == hands[k].back().driver) continue;
-        EXPECT_GE(t - hands[k].back().tick, 60 * int(lu_tick_hz()) / 30) << "car " << k << " moved again within its cool-down at " << t << " from " << hands[k].back().driver << " to " << now << " cd " << c.poolCooldown;
+        EXPECT_GE(t - hands[k].back().tick, 60 * int(lu_tick_hz()) / 30) << "car " << k << " moved again within its cool-down (tick " << t << ")";
+        // It left a driver that had fallen out of reach for one nearer.
+        const int was_with = hands[k].back().driver;
+        if (was_with >= 0 && !(g_aVxRaceDriver[was_with].flags & VX_DRV_FINISHED))
+          EXPECT_GT(gap_to(me, g_aVxRaceDriver[was_with], L), 600.0f) << "car " << k << " (tick " << t << ")";
         if (c.driver) {
           EXPECT_EQ(c.driver->group, k - 1);
           EXPECT_EQ(c.driver->flags & VX_DRV_FINISHED, 0);
+          const float mine = gap_to(me, *c.driver, L);
+          for (const Driver_623E0& o : g_aVxRaceDriver)
+            if (!o.car && o.group == k - 1 && o.index != 0 && !(o.flags & VX_DRV_FINISHED))
+              EXPECT_LE(mine, gap_to(me, o, L) + 30.0f) << "car " << k << " went to the nearest driver (tick " << t << ")";
         }
         hands[k].push_back({t, now});
       }
