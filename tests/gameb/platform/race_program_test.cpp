@@ -13,12 +13,13 @@
 
 #include "gameb/platform/datalift.h"
 #include "tests/fixtures/gameb_race_disc.h"
+#include "tests/gameb/platform/race_script.h"
 #include "tests/gameb/platform/run.h"
 
 namespace {
 
 // Release addresses of the race state (the lift manifest's rows).
-constexpr uint32_t kRules = 0x10A10000u, kFinished = 0x10A10818u, kLights = 0x10A1081Cu, kCars = 0x10A20000u;
+constexpr uint32_t kFinished = 0x10A10818u, kLights = 0x10A1081Cu, kCars = 0x10A20000u;
 constexpr uint32_t kBeginRec = 0x10A10870u, kBeginLen = 0x10A10880u;
 constexpr uint32_t kDumpBase = 0x10077000u;
 // Car 0's fields: the body's state, previous and integrated states (the
@@ -27,25 +28,12 @@ constexpr uint32_t kDumpBase = 0x10077000u;
 constexpr uint32_t kBodyState = 508, kBodyPrev = 664, kBodyInteg = 732, kStateSize = 68;
 constexpr uint32_t kLapData = 4396, kRaceTime = 4468, kPathDist = 4476;
 
-// The menus to a time attack on track 0 (the main menu's time attack row,
-// a new run, track 2 stepped down to 0, CONTINUE, START), then the start
-// key; from the lights' racing state the rig's autopilot drives car 0
-// through the keyboard bindings (its arrow keys) until the car has finished
-// its three laps (and 5 frames more); then the race runs out its lights and
-// leaves for the menus.
+// The time attack raced to its finish; then the race runs out its lights
+// and leaves for the menus.
 std::string race_script() {
-  char s[2048];
-  snprintf(s, sizeof s,
-           "waittext SINGLE\npress DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
-           "waittext NEW_RUN\nmouse 200 130\nclick\n"
-           "waittext SETUP\nwait 0x%08X == 2 5\n"
-           "mouse 200 138\nclick\nwait 0x100ABDE8 == 1 20\nclick\nwait 0x100ABDE8 == 0 20\n"
-           "mouse 200 276\nclick\nwaittext SELECTION\n"
-           "mouse 200 300\nclick\nsleep 60\npress RETURN\n"
-           "wait 0x%08X == 4 900\nautopilot on\nwait 0x%08X >= 1 6000\nsleep 5\nmark finished\n"
-           "wait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n",
-           kRules + 12, kLights, kFinished, kLights);
-  return s;
+  char s[256];
+  snprintf(s, sizeof s, "wait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n", kLights);
+  return vx_time_attack_script() + s;
 }
 
 struct Race {
@@ -64,12 +52,7 @@ struct Race {
   }
   // The race disc with the texts of the screens on the way.
   Race() {
-    write_race_disc(dir, {{1, u"MAIN MENU"}, {2, u"SINGLE PLAYER"}, {3, u"NETWORK"}, {4, u"TIME ATTACK"},
-                          {5, u"SINGLE RACE"}, {6, u"OPTIONS"}, {7, u"CREDITS"}, {8, u"QUIT"}, {12, u"BACK"},
-                          {19, u"CAR SELECTION"}, {20, u"CAR"}, {21, u"TYRES"}, {22, u"SUSPENSION"},
-                          {23, u"HANDLING"}, {24, u"GEARBOX"}, {25, u"START"}, {26, u"RACE SETUP"},
-                          {27, u"TRACK"}, {28, u"WEATHER"}, {29, u"LAPS"}, {30, u"CONTINUE"}, {106, u"RUNS"},
-                          {107, u"NEW RUN"}, {108, u"LOAD RUN"}});
+    write_race_disc(dir, vx_time_attack_texts());
   }
   ~Race() {
     if (!::testing::Test::HasFailure()) remove_tree(dir);
