@@ -1,6 +1,7 @@
 // Player input mapping from the shared bindings, and the controller banner.
 #include "app/lu_input.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,4 +177,13 @@ int lu_pad_banner_at(char lines[2][48], uint64_t now) {
   return visible;
 }
 
-int lu_pad_banner(char lines[2][48]) { return lu_pad_banner_at(lines, host_ticks_ns() / 1000000); }
+namespace {
+std::atomic<uint64_t (*)(void)> s_banner_clock;
+}  // namespace
+
+void lu_pad_banner_clock(uint64_t (*now_ms)(void)) { s_banner_clock.store(now_ms); }
+
+int lu_pad_banner(char lines[2][48]) {
+  uint64_t (*clock)(void) = s_banner_clock.load();
+  return lu_pad_banner_at(lines, clock ? clock() : host_ticks_ns() / 1000000);
+}

@@ -2,6 +2,8 @@
 // by the three builds, and the controller banner.
 #pragma once
 
+#include <cstdint>
+
 // The current value of app option 0 to 8 (loaded on first use); 0 above 8.
 // Option 2: show the frame rate.
 int lu_option(unsigned index);
@@ -9,6 +11,10 @@ int lu_option(unsigned index);
 // 48-byte lines; how many lines are to be shown now (0 outside the 3,000 ms
 // after the set of controllers last changed).
 int lu_pad_banner(char lines[2][48]);
+// The clock lu_pad_banner reads, in milliseconds: null (the start) for the
+// host's monotonic one. A deterministic run installs its virtual clock, so
+// that what its frames show does not follow the machine's speed.
+void lu_pad_banner_clock(uint64_t (*now_ms)(void));
 
 // The app's options and bindings as game A's menus change them.
 // Sets an option (forced options keep their default, values are clamped).

@@ -5,3 +5,4 @@
 
 __attribute__((weak)) int lu_option(unsigned) { return 0; }
 __attribute__((weak)) int lu_pad_banner(char[2][48]) { return 0; }
+__attribute__((weak)) void lu_pad_banner_clock(uint64_t (*)(void)) {}

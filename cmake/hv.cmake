@@ -16,6 +16,8 @@ if(HV_SANITIZE)
 endif()
 if(HV_FUZZ)
   target_compile_options(hv_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  # The programs of this configuration link the sanitizers' runtimes too.
+  target_link_options(hv_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
 # hv_library(name SOURCES ... [LIBS ...]): one static library for one folder.

@@ -97,7 +97,12 @@ void fps_overlay() {
   VxTextPrint(text, D_8028AAB0 / 2, D_8028AAB4 - 1);
 }
 
+// Console time in milliseconds: the banner's clock in check mode, where host
+// time would make a frame's picture depend on how fast the run went.
+uint64_t console_ms() { return hlv_clock() * 1000 / hlv_clock_rate; }
+
 void pad_banner() {
+  if (hlv_os_checking()) lu_pad_banner_clock(console_ms);
   char lines[2][48] = {};
   s32 n = lu_pad_banner(lines);
   if (n <= 0) return;

@@ -149,3 +149,25 @@ TEST(PadBanner, ThreeSecondsAfterAChange) {
   EXPECT_EQ(lu_pad_banner_at(lines, 12600), 1) << "a pad unplugged is a change too";
   EXPECT_STREQ(lines[0], "PLAYER 1: XBOX PAD");
 }
+
+// A run's own clock, once installed, times the banner in place of the host's.
+uint64_t s_clock_ms;
+uint64_t run_clock() { return s_clock_ms; }
+
+TEST(PadBanner, FollowsTheInstalledClock) {
+  g_app_host.name[0] = "";
+  g_app_host.name[1] = "";
+  char lines[2][48] = {};
+  lu_pad_banner_clock(run_clock);
+  s_clock_ms = 50000;
+  lu_pad_banner(lines);
+  g_app_host.name[0] = "touch";
+  s_clock_ms = 60000;
+  EXPECT_EQ(lu_pad_banner(lines), 1);
+  EXPECT_STREQ(lines[0], "PLAYER 1: TOUCH");
+  s_clock_ms = 62999;
+  EXPECT_EQ(lu_pad_banner(lines), 1);
+  s_clock_ms = 63000;
+  EXPECT_EQ(lu_pad_banner(lines), 0) << "three seconds of the run's clock, however long they took";
+  lu_pad_banner_clock(nullptr);
+}

@@ -24,8 +24,12 @@ using namespace HLV_NS;
 
 // The app layer's calls, answered by the test (the program's own are weak).
 static int g_show_fps, g_banner_lines;
+static uint64_t (*g_banner_clock)(void);
+static long long g_banner_asked = -1;  // the banner clock's last reading
 int lu_option(unsigned index) { return index == 2 ? g_show_fps : 0; }
+void lu_pad_banner_clock(uint64_t (*now_ms)(void)) { g_banner_clock = now_ms; }
 int lu_pad_banner(char lines[2][48]) {
+  if (g_banner_clock) g_banner_asked = (long long)g_banner_clock();
   strcpy(lines[0], "PLAYER 1: KEYBOARD");
   strcpy(lines[1], "PLAYER 2: PAD");
   return g_banner_lines;
@@ -343,6 +347,28 @@ std::string pacing(s32 app, bool race) {
 }
 
 }  // namespace
+
+// A checked app run times the controller banner by console time: 13
+// retraces are about 217 ms however long the host took for them.
+TEST(VxFramePacing, CheckedRunTimesTheBannerByConsoleTime) {
+  temp_folder saves;
+  child_run r = run_child([&] {
+    setenv("HLV_CHECK", "1", 1);
+    setenv("VX_SAVEDIR", saves.path.c_str(), 1);
+    g_hlv.frames = 13;
+    hlv_app = 1;
+    hlv_addr_init();
+    hlv_os_start(pace_boot);
+    hlv_os_wait();
+    printf("banner asked at %lld ms\n", g_banner_asked);
+  });
+  ASSERT_TRUE(r.exited(0)) << r.out;
+  const size_t at = r.out.find("banner asked at ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const long long ms = atoll(r.out.c_str() + at + 16);
+  EXPECT_GE(ms, 150) << r.out;
+  EXPECT_LE(ms, 250) << r.out;
+}
 
 TEST(VxFramePacing, RetracesPerFrameOfEachBuild) {
   EXPECT_EQ(pacing(0, false), "222222") << "desktop: two retraces a frame";

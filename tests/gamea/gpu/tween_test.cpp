@@ -2,6 +2,7 @@
 // blend toward the newest frame, the 240 Hz cap and stale frames.
 #include "gpu_fixture.h"
 
+#include "app/lu_overlay.h"
 #include "gamea/console/hlv_entry.h"
 #include "gamea/gpu/hlv_gfx.h"
 #include "host/host.h"
@@ -10,11 +11,6 @@
 #include <cstdlib>
 
 using namespace HLV_NS;
-
-// The app's overlay as these tests set it (in place of the app layer's).
-static int g_overlay_on, g_overlay_owner;
-int lu_overlay_on() { return g_overlay_on; }
-int lu_overlay_owner() { return g_overlay_owner; }
 
 namespace {
 
@@ -56,9 +52,14 @@ class Tween : public Gpu {
     hlv_app = 1;
     unsetenv("LU_TWEEN_K");
     setenv("LU_TWEEN", "1", 1);
-    g_overlay_on = g_overlay_owner = 0;
+    overlay_off();
   }
-  void TearDown() override { g_overlay_on = g_overlay_owner = 0; }
+  void TearDown() override { overlay_off(); }
+  // The app layer's overlay record, shown (without a picture) or not.
+  static void overlay_off() {
+    lu_overlay_hide();
+    lu_overlay_owner_set(0);
+  }
 };
 
 }  // namespace
@@ -153,7 +154,7 @@ TEST_F(Tween, TheFactorFollowsTheClockWithinLimits) {
 TEST_F(Tween, TheFrameEndsOverlayIsPresentedInPlaceOfReplays) {
   frame_list(0, 10, 0);
   hlv_rcp_task(kDL[0]);  // a complete slot, on the render thread
-  g_overlay_on = 1;
+  lu_overlay_show(nullptr, 0, 0);
   struct overlay_case {
     const char* what;
     s32 owner, hold, render_thread, drew;
@@ -169,7 +170,7 @@ TEST_F(Tween, TheFrameEndsOverlayIsPresentedInPlaceOfReplays) {
       {"a race's overlay leaves the replays alone", 1, 0, 1, 1, 10 * kMs, 1, 0, 1},
   };
   for (const overlay_case& c : cases) {
-    g_overlay_owner = c.owner;
+    lu_overlay_owner_set(c.owner);
     s_hold_presents = c.hold;
     hlv_render_thread = c.render_thread;
     g_overlay_drew = c.drew;
