@@ -3,7 +3,8 @@
 // its ghost file on car 0 until its time limit and returns to the menus; a
 // movie whose file fails its checksum returns at once. A time attack run
 // loaded from a save slot through the time attack's load screen is raced
-// against: its ghost car replays the saved records. The scripts mark the
+// against: its ghost car replays the saved records. A time attack raced to
+// its finish saves its ghost through the save screen. The scripts mark the
 // frames they reach; a first run finds them, two more dump the release data
 // at the frame the replay is seen playing.
 #include <gtest/gtest.h>
