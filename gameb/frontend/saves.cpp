@@ -176,9 +176,10 @@ int32_t begin_season(const char* dos) {
 }
 
 // Names the slot's save: the row text into the root's list and the record's
-// name; -1 is a cancel (the default name back).
+// name; -1 is a cancel (the default name back). A season needs one begun; a
+// time attack's run is saved from its result screen.
 int32_t commit_name(VxTextList* list, int32_t row, int32_t kind) {
-  if (!g_vxSeasonBegun) return 0;
+  if (!kind && !g_vxSeasonBegun) return 0;
   VxTextList* l = list ? list : g_vxProbeList;
   const int32_t slot = g_AB94;
   if (row == -1) {

@@ -274,13 +274,14 @@ TEST_F(Saves, NamingASave) {
   snprintf(g_szVxDefaultName, sizeof g_szVxDefaultName, "%s", "NEW SAVE");
   EXPECT_EQ(VxSaveNameCommitVarnSeason(l, -1), 1);
   EXPECT_STREQ(l->rows[4].text, "NEW SAVE");
-  // A time-attack name goes into the ghost file.
+  // A time-attack name goes into the ghost file, a new run's too (nothing
+  // was loaded: its result screen saves it).
+  g_vxSeasonBegun = 0;
   vx_text_set(&l->rows[4], "Lap");
   ASSERT_EQ(VxSaveNameCommitTimeAttack(l, 4), 1);
   EXPECT_EQ(g_vxGhostSaved, 1);
   EXPECT_STREQ(names(1)->names[4], "Lap");
   EXPECT_TRUE(std::filesystem::exists(save / "timeattack4.grf"));
-  g_vxSeasonBegun = 0;
   g_szVxDefaultName[0] = 0;
   holder->vtbl->Delete(holder, 1);
 }

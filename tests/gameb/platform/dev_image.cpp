@@ -20,6 +20,7 @@
 #include "gameb/platform/shell.h"
 #include "gameb/platform/timing.h"
 #include "gameb/platform/trackload.h"
+#include "gameb/race/input.h"
 #include "gameb/race/race.h"
 #include "gameb/race/racestep.h"
 #include "gameb/race/tuning.h"
@@ -59,7 +60,7 @@ void put(std::vector<uint8_t>& img, const void* native, const T& value) {
 
 // The menus: sprite n shows image n (sprite 0 the whole 640 x 480 backdrop,
 // the others a 64 x 64 corner, colour keyed); letters, digits and a few
-// signs in both fonts; rows centred on x 195 (rect 1) and titles on the
+// signs in both fonts, typed as themselves; rows centred on x 195 (rect 1) and titles on the
 // screen; rows 30 pixels apart; option codes with string ids 200 and up;
 // the save files' names; times in hundredths.
 void menus(std::vector<uint8_t>& img) {
@@ -77,6 +78,12 @@ void menus(std::vector<uint8_t>& img) {
   }
   put(img, g_aVxSprGlyphA, a);
   put(img, g_aVxSprGlyphB, b);
+  // Typed letters, digits and space stand for themselves.
+  VxCharMapEntry chars[VX_CHARMAP] = {};
+  int32_t nc = 0;
+  for (int32_t c = 0; c < 128; ++c)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ') chars[nc++] = {c, c};
+  put(img, g_aVxCharMap, chars);
   put(img, &g_077674, -6.0f);
   VxRect rects[VX_TEXT_RECTS];
   for (VxRect& r : rects) r = {95, 0, 295, 18};

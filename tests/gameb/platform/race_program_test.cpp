@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "gameb/platform/config.h"
 #include "gameb/platform/datalift.h"
 #include "gameb/race/race.h"
-#include "host/host.h"
 #include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gameb/platform/dev_image.h"
+#include "tests/gameb/platform/race_script.h"
 #include "tests/gameb/platform/run.h"
 
 namespace {
 
 // Release addresses of the race state (the lift manifest's rows).
-constexpr uint32_t kRules = 0x10A10000u, kFinished = 0x10A10818u, kLights = 0x10A1081Cu, kCars = 0x10A20000u;
+constexpr uint32_t kFinished = 0x10A10818u, kLights = 0x10A1081Cu, kCars = 0x10A20000u;
 constexpr uint32_t kBeginRec = 0x10A10870u, kBeginLen = 0x10A10880u, kCtl = 0x10A10890u;
 // Frames between the dumps of a run that dumps every so often.
 constexpr int kEvery = 100;
@@ -43,27 +42,12 @@ std::vector<uint8_t> read_file(const std::string& path) {
   return b;
 }
 
-// The menus to a time attack on track 0 (the main menu's time attack row,
-// a new run, track 2 stepped down to 0, CONTINUE, START); once the race is
-// set up, the start key, and UP and LEFT held: car 0 circles through the
-// ring's gates, driven through the keyboard bindings, until it has finished
-// its lap (and 5 frames more); then the race runs out its lights and leaves
-// for the menus. A late start holds UP only from 15 frames after the
-// lights' racing state.
+// The time attack raced to its finish; then the race runs out its lights
+// and leaves for the menus.
 std::string race_script(bool late = false) {
-  char s[2048];
-  snprintf(s, sizeof s,
-           "waittext SINGLE\npress DOWN\nsleep 2\npress DOWN\nsleep 2\npress RETURN\n"
-           "waittext NEW_RUN\nmouse 200 130\nclick\n"
-           "waittext SETUP\nwait 0x%08X == 2 5\n"
-           "mouse 200 138\nclick\nwait 0x100ABDE8 == 1 20\nclick\nwait 0x100ABDE8 == 0 20\n"
-           "mouse 200 276\nclick\nwaittext SELECTION\n"
-           "mouse 200 300\nclick\nwait 0x%08X == 1 300\npress RETURN\nhold LEFT\n%s%s"
-           "wait 0x%08X >= 1 6000\nsleep 5\nmark finished\nsleep %d\n"
-           "wait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n",
-           kRules + 12, kCtl + 4 * 11, late ? "wait 0x10A1081C == 4 900\nsleep 15\n" : "", "hold UP\n",
-           kFinished, kEvery, kLights);
-  return s;
+  char s[256];
+  snprintf(s, sizeof s, "sleep %d\nwait 0x%08X == 7 900\nwaittext BACK 600\nmark menus\nend\n", kEvery, kLights);
+  return vx_time_attack_script(late) + s;
 }
 
 struct Race {
@@ -87,24 +71,8 @@ struct Race {
   std::vector<uint8_t> cfg;
   // The race disc with the texts of the screens on the way.
   Race() {
-    const std::string made = dir + "/cfg";
-    mkdir(made.c_str(), 0755);
-    setenv("VX_CDROOT", dir.c_str(), 1);
-    setenv("VX_SAVEDIR", made.c_str(), 1);
-    host_init(0, nullptr);
-    dev_image_lift_once();
-    VX_NS::VxCtrlCfg r;
-    VX_NS::VxCtrlCfgInit(&r);
-    r.option[7] = 1;
-    EXPECT_EQ(VX_NS::VxGlCfgSave(&r, "c:\\Vexmoor.cfg"), 1);
-    cfg = read_file(made + "/vexmoor.cfg");
-    EXPECT_FALSE(cfg.empty());
-    write_race_disc(dir, {{1, u"MAIN MENU"}, {2, u"SINGLE PLAYER"}, {3, u"NETWORK"}, {4, u"TIME ATTACK"},
-                          {5, u"SINGLE RACE"}, {6, u"OPTIONS"}, {7, u"CREDITS"}, {8, u"QUIT"}, {12, u"BACK"},
-                          {19, u"CAR SELECTION"}, {20, u"CAR"}, {21, u"TYRES"}, {22, u"SUSPENSION"},
-                          {23, u"HANDLING"}, {24, u"GEARBOX"}, {25, u"START"}, {26, u"RACE SETUP"},
-                          {27, u"TRACK"}, {28, u"WEATHER"}, {29, u"LAPS"}, {30, u"CONTINUE"}, {106, u"RUNS"},
-                          {107, u"NEW RUN"}, {108, u"LOAD RUN"}});
+    cfg = vx_one_lap_config(dir);
+    write_race_disc(dir, vx_time_attack_texts());
   }
   ~Race() {
     if (!::testing::Test::HasFailure()) remove_tree(dir);

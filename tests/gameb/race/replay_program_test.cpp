@@ -3,13 +3,15 @@
 // its ghost file on car 0 until its time limit and returns to the menus; a
 // movie whose file fails its checksum returns at once. A time attack run
 // loaded from a save slot through the time attack's load screen is raced
-// against: its ghost car replays the saved records. The scripts mark the
+// against: its ghost car replays the saved records. A time attack raced to
+// its finish saves its ghost through the save screen. The scripts mark the
 // frames they reach; a first run finds them, two more dump the release data
 // at the frame the replay is seen playing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +22,15 @@
 
 #include "gameb/net/carstate.h"
 #include "gameb/platform/datalift.h"
+#include "gameb/race/car.h"
+#include "gameb/race/race.h"
 #include "gameb/race/racestep.h"
+#include "gameb/race/replay.h"
+#include "host/host.h"
 #include "tests/fixtures/gameb_ghost.h"
 #include "tests/fixtures/gameb_race_disc.h"
 #include "tests/gameb/platform/dev_image.h"
+#include "tests/gameb/platform/race_script.h"
 #include "tests/gameb/platform/run.h"
 
 using namespace VX_NS;
@@ -287,4 +294,113 @@ TEST(ReplayProgram, ARunLoadedFromASlotIsRacedAgainstItsGhost) {
   VxFixDecodeRecord_10007AA0(&st, reinterpret_cast<const VxReplayRec*>(file.data() + 40 + 24 * (cursor - 1)));
   EXPECT_NEAR(real(d, car1 + kCarPos), st.f[4], 0.05f);
   EXPECT_NEAR(real(d, car1 + kCarPos + 4), st.f[5], 0.05f);
+}
+
+// A time attack raced to its finish (the shared script, 1 lap) goes on
+// through the save screen: slot 0 (the list's first row) is named and the
+// name field's RETURN writes the ghost through the save screen's commit. Two
+// runs, and a third at another clock step, write the same records up to car
+// 0's time, and the file loads back as the ghost.
+TEST(ReplayProgram, ATimeAttackRacedToItsFinishSavesItsGhostFromTheSaveScreen) {
+  Disc disc(vx_time_attack_texts());
+  const std::vector<uint8_t> cfg = vx_one_lap_config(disc.dir);
+  // The race's keys are let go at the finish: UP held would move the save
+  // screen's selection. The name is typed as "ace".
+  const std::string script = vx_time_attack_script() + [] {
+    char s[512];
+    snprintf(s, sizeof s,
+             "release UP\nrelease LEFT\nwait 0x%08X == 7 900\nwaittext SAVE_RUN 600\nmark save\n"
+             "sleep 5\nmouse 120 8\nclick\nsleep 5\n"
+             "press A\nsleep 2\npress C\nsleep 2\npress E\nsleep 2\npress RETURN\nsleep 5\nmark saved\nend\n",
+             kLights);
+    return std::string(s);
+  }();
+  struct Saved {
+    MovieRun run;
+    std::vector<uint8_t> file;
+  } runs[3];
+  const char* const clock[3] = {"1", "1", "3"};
+  for (int r = 0; r < 3; ++r) {
+    // Each run saves into a folder of its own; the second dumps at the
+    // frame the first finished.
+    SCOPED_TRACE(r);
+    const std::string save = disc.dir + "/save" + std::to_string(r);
+    const std::string path = disc.dir + "/ta.vxs";
+    write_file(path, script.data(), script.size());
+    mkdir(save.c_str(), 0755);
+    write_file(save + "/vexmoor.cfg", cfg.data(), cfg.size());
+    std::vector<std::string> env = {"VX_CDROOT=" + disc.dir, "VX_SAVEDIR=" + save,
+                                    std::string("VX_VCLOCK=") + clock[r], "VX_SCRIPT=" + path};
+    const std::string dump = disc.dir + "/finish.dump";
+    if (r == 1) env.push_back("VX_DUMP=" + std::to_string(runs[0].run.marks.at("finished")) + ":" + dump);
+    MovieRun& m = runs[r].run;
+    m.result = run_program(VEXMOOR64, {"cPlayers1"}, env, 600000);
+    const std::string& err = m.result.err;
+    ASSERT_EQ(m.result.status, 0) << err.substr(err.size() > 6000 ? err.size() - 6000 : 0);
+    for (size_t at = 0; (at = err.find("script: frame ", at)) != std::string::npos; ++at) {
+      unsigned long frame = 0;
+      char name[32] = {};
+      if (sscanf(err.c_str() + at, "script: frame %lu: mark %31s", &frame, name) == 2) m.marks[name] = frame;
+    }
+    ASSERT_EQ(m.marks.size(), 3u) << err.substr(err.size() > 6000 ? err.size() - 6000 : 0);
+    if (r == 1) {
+      EXPECT_EQ(m.marks, runs[0].run.marks) << "each run reaches each mark at the same frame";
+      m.dump = read_all(dump);
+    }
+    runs[r].file = read_all(save + "/timeattack0.grf");
+    ASSERT_GT(runs[r].file.size(), 40u + 24u + 152u) << "the ghost was saved into slot 0";
+  }
+  // Car 0's time at its finish, in ticks of the program's 30 Hz.
+  const std::vector<uint8_t>& d = runs[1].run.dump;
+  ASSERT_EQ(d.size(), size_t(0x118F0000u - kBase));
+  EXPECT_EQ(word(d, kCar0 + 4384), 1u) << "laps done";
+  const float total = real(d, kCar0 + 4396 + 14 * 4);
+  ASSERT_GT(total, 3.0f);
+  const uint32_t n = uint32_t(std::lround(total * 30.0f));
+
+  // The file: the writer's layout, as many records as its length says, more
+  // than n (recording goes on past the finish); the first n alike in both runs.
+  const std::vector<uint8_t>& f = runs[0].file;
+  uint32_t length;
+  memcpy(&length, f.data() + 8, 4);
+  ASSERT_GT(length, 28u);
+  const uint32_t count = (length - 28) / 24;
+  ASSERT_EQ(length, 28 + 24 * count);
+  ASSERT_EQ(f.size(), 40 + size_t(count) * 24 + 152);
+  EXPECT_GT(count, n);
+  const uint64_t hash = vx_fnv1a64(f.data() + 40, n * 24);
+  for (int r = 1; r < 3; ++r) {
+    ASSERT_GE(runs[r].file.size(), 40 + size_t(n) * 24) << r;
+    EXPECT_EQ(vx_fnv1a64(runs[r].file.data() + 40, n * 24), hash) << (r == 1 ? "two runs alike" : "at clock step 3");
+  }
+  EXPECT_EQ(f[24], 0) << "track 0";
+  EXPECT_EQ(f[31], 0) << "weather 0";
+  int32_t laps;
+  memcpy(&laps, f.data() + f.size() - 128 - 4, 4);
+  EXPECT_EQ(laps, 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(f.data() + f.size() - 128), "ace") << "the typed name";
+
+  // The records are car 0's states: on the square, moving.
+  dev_image_lift_once();
+  const auto* recs = reinterpret_cast<const VxReplayRec*>(f.data() + 40);
+  float first[2] = {}, far = 0.0f;
+  for (uint32_t k = 0; k < n; k += 30) {
+    VxCarState st;
+    VxFixDecodeRecord_10007AA0(&st, recs + k);
+    EXPECT_TRUE(st.f[4] > 0.0f && st.f[4] < 2048.0f && st.f[5] > 0.0f && st.f[5] < 2048.0f) << k;
+    if (k == 0) first[0] = st.f[4], first[1] = st.f[5];
+    far = std::max(far, std::hypot(st.f[4] - first[0], st.f[5] - first[1]));
+  }
+  EXPECT_GT(far, 30.0f) << "the car drove";
+
+  // The ghost reader gives the records back into slot 1.
+  setenv("VX_CDROOT", disc.dir.c_str(), 1);
+  setenv("VX_SAVEDIR", (disc.dir + "/save0").c_str(), 1);
+  host_init(0, nullptr);
+  ASSERT_EQ(VxGhostLoad("TimeAttack0.grf", 0), 1);
+  ASSERT_EQ(uint32_t(g_VxReplayCount[1]), count);
+  EXPECT_EQ(memcmp(VxReplayGetBuf2(), f.data() + 40, size_t(count) * 24), 0);
+  EXPECT_EQ(g_aVxRaceBeginRec[0], 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(g_aVxRaceCar[0].tail), "ace");
+  EXPECT_EQ(g_aVxRaceCar[0].settings[5], 1) << "laps";
 }
