@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "tests/gameb/platform/fresh.h"
 #include "tests/gameb/platform/run.h"
+#include "tests/fixtures/file_bytes.h"
 
 using namespace VX_NS;
 
@@ -369,11 +370,6 @@ TEST(Rig, TraceWindowAndItsFrameLines) {
   });
 }
 
-std::vector<uint8_t> read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Rig, DumpsHoldTheMappedVariablesAtTheirOffsets) {
   std::string dir = temp_dir() + "/every";
   ASSERT_TRUE(host_mkdir(dir.c_str()));
@@ -386,13 +382,13 @@ TEST(Rig, DumpsHoldTheMappedVariablesAtTheirOffsets) {
                      for (int i = 0; i < 4; ++i) plat_app_frame();
                      const std::string err = testing::internal::GetCapturedStderr();
                      EXPECT_EQ(err, "dump: frame 3 -> " + once + "\n");
-                     std::vector<uint8_t> img = read_all(once);
+                     std::vector<uint8_t> img = file_bytes(once);
                      ASSERT_EQ(img.size(), 25661440u);
                      uint32_t v;
                      memcpy(&v, &img[0x30514], 4);
                      EXPECT_EQ(v, 640u);
-                     EXPECT_EQ(read_all(dir + "/000002.bin").size(), 25661440u);
-                     EXPECT_EQ(read_all(dir + "/000004.bin").size(), 25661440u);
+                     EXPECT_EQ(file_bytes(dir + "/000002.bin").size(), 25661440u);
+                     EXPECT_EQ(file_bytes(dir + "/000004.bin").size(), 25661440u);
                      EXPECT_EQ(access((dir + "/000003.bin").c_str(), F_OK), -1);
                      EXPECT_EQ(access((once + ".tmp~").c_str(), F_OK), -1);
                    });
@@ -443,7 +439,7 @@ TEST(Rig, FixturesAreCopiedFlatIntoTheSaveFolder) {
     host_dir_close(d);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"save_slot1.dat", "vexmoor.cfg"}));
-    EXPECT_EQ(read_all(save + "/save_slot1.dat"), (std::vector<uint8_t>{'s', 'l', 'o', 't'}));
+    EXPECT_EQ(file_bytes(save + "/save_slot1.dat"), (std::vector<uint8_t>{'s', 'l', 'o', 't'}));
   });
 }
 

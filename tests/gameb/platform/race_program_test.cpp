@@ -17,6 +17,7 @@
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/race_script.h"
 #include "tests/gameb/platform/run.h"
+#include "tests/fixtures/file_bytes.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ constexpr uint32_t kDumpBase = 0x10077000u;
 // total, bonus, distance, place), race time, path distance.
 constexpr uint32_t kBodyState = 508, kBodyPrev = 664, kBodyInteg = 732, kStateSize = 68;
 constexpr uint32_t kLapData = 4396, kRaceTime = 4468, kPathDist = 4476;
-
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::vector<uint8_t> b;
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + n);
-    fclose(f);
-  }
-  return b;
-}
 
 // The time attack raced to its finish; then the race runs out its lights
 // and leaves for the menus.
@@ -142,7 +133,7 @@ Frozen frozen_run(Race& race, const std::string& script, int vclock) {
   if (r.finished <= 0) return r;
   char name[32];
   snprintf(name, sizeof name, "/%06ld.bin", (r.finished + kEvery - 1) / kEvery * kEvery);
-  const std::vector<uint8_t> dump = read_file(dumps + name);
+  const std::vector<uint8_t> dump = file_bytes(dumps + name);
   EXPECT_FALSE(dump.empty()) << name;
   EXPECT_EQ(i32_at(dump, kFinished), 1) << "still the finished race";
   r.hash = frozen(dump);
@@ -173,7 +164,7 @@ TEST(Vexmoor64Race, ATimeAttackDrivenThroughTheBindingsFinishesTheSameEachRun) {
     const RunResult run = race.run(script, "VX_DUMP=" + std::to_string(finished) + ":" + path);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(frame_of(run.err, "mark finished"), finished) << "the same frames each run";
-    const std::vector<uint8_t> dump = read_file(path);
+    const std::vector<uint8_t> dump = file_bytes(path);
     ASSERT_FALSE(dump.empty());
     states[r] = race_state(dump);
     ASSERT_EQ(states[r].size(), 18u * 4 + 4 + 3 * kStateSize + 4 + 4 + 4);

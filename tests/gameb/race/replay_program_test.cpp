@@ -32,6 +32,7 @@
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/race_script.h"
 #include "tests/gameb/platform/run.h"
+#include "tests/fixtures/file_bytes.h"
 
 using namespace VX_NS;
 
@@ -118,16 +119,6 @@ struct MovieRun {
   std::vector<uint8_t> dump;
 };
 
-std::vector<uint8_t> read_all(const std::string& path) {
-  std::vector<uint8_t> b;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return b;
-  uint8_t buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + n);
-  fclose(f);
-  return b;
-}
-
 // Runs the script on the disc in dir at the virtual clock's step vclock;
 // dump_at > 0 dumps the release data at that frame.
 MovieRun run(const std::string& dir, const std::string& script, unsigned long dump_at,
@@ -146,7 +137,7 @@ MovieRun run(const std::string& dir, const std::string& script, unsigned long du
     if (sscanf(r.result.err.c_str() + at, "script: frame %lu: mark %31s", &frame, name) == 2) r.marks[name] = frame;
   }
   if (dump_at) {
-    r.dump = read_all(dump);
+    r.dump = file_bytes(dump);
     remove(dump.c_str());
   }
   return r;
@@ -345,9 +336,9 @@ TEST(ReplayProgram, ATimeAttackRacedToItsFinishSavesItsGhostFromTheSaveScreen) {
     ASSERT_EQ(m.marks.size(), 3u) << err.substr(err.size() > 6000 ? err.size() - 6000 : 0);
     if (r == 1) {
       EXPECT_EQ(m.marks, runs[0].run.marks) << "each run reaches each mark at the same frame";
-      m.dump = read_all(dump);
+      m.dump = file_bytes(dump);
     }
-    runs[r].file = read_all(save + "/timeattack0.grf");
+    runs[r].file = file_bytes(save + "/timeattack0.grf");
     ASSERT_GT(runs[r].file.size(), 40u + 24u + 152u) << "the ghost was saved into slot 0";
   }
   // Car 0's time at its finish, in ticks of the program's 30 Hz.

@@ -32,6 +32,7 @@
 #include "tests/gameb/platform/dev_image.h"
 #include "tests/gameb/platform/fresh.h"
 #include "tests/gameb/platform/run.h"
+#include "tests/fixtures/file_bytes.h"
 
 using namespace VX_NS;
 
@@ -64,16 +65,6 @@ void disc_setup(const std::string& dir, int32_t mode) {
 // Ticks of the race step (its frame clock step polls the input).
 void tick(int n = 1) {
   for (int k = 0; k < n; ++k) ASSERT_EQ(VxRaceStep(), 1);
-}
-
-std::vector<uint8_t> read_all(const std::string& path) {
-  std::vector<uint8_t> b;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return b;
-  uint8_t buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + n);
-  fclose(f);
-  return b;
 }
 
 // The decoded position of record i of slot s.
@@ -124,7 +115,7 @@ void time_attack(const std::string& dir, const std::string& out) {
   record_pos(0, lap - 1, b);
   EXPECT_GT(std::hypot(b[0] - a[0], b[1] - a[1]), 1.0f) << "the car drove";
   ASSERT_EQ(VxGhostSave(), 1);
-  const std::vector<uint8_t> file = read_all(dir + "/save/save_ghost.dat");
+  const std::vector<uint8_t> file = file_bytes(dir + "/save/save_ghost.dat");
   ASSERT_EQ(file.size(), 4 + 4 + 4 + 4 + 8 + 16 + size_t(g_VxReplayCount[0]) * 24 + 24 + 128);
   write_file(out, file.data(), file.size());
   const size_t at = 4 + 4 + 4 + 4 + 8 + 16;
@@ -149,13 +140,13 @@ TEST(ReplayRace, ATimeAttackGhostSavedComesBackAsTheGhostCar) {
       plat_mark_main_thread();
       time_attack(dir, dir + "/run" + std::to_string(r));
     });
-  const std::vector<uint8_t> lap = read_all(dir + "/run0.n");
+  const std::vector<uint8_t> lap = file_bytes(dir + "/run0.n");
   ASSERT_FALSE(lap.empty());
-  EXPECT_EQ(read_all(dir + "/run1.n"), lap) << "two runs alike";
+  EXPECT_EQ(file_bytes(dir + "/run1.n"), lap) << "two runs alike";
 
   in_fresh_process({{"VX_VCLOCK", "1"}, {"VX_VCLOCK_IMPORTS", "1"}}, [&] {
     plat_mark_main_thread();
-    const std::vector<uint8_t> file = read_all(dir + "/run0");
+    const std::vector<uint8_t> file = file_bytes(dir + "/run0");
     write_file(dir + "/save/save_ghost.dat", file.data(), file.size());
     disc_setup(dir, 2);
     ASSERT_EQ(VxGhostLoad(g_szVxGhostFile, 0), 1);
