@@ -33,6 +33,8 @@
 
 VX_NS_BEGIN
 
+int32_t g_aVxEntRecs[64];
+int32_t g_vxRaceBeginDifficulty;
 alignas(16) uint8_t g_ab0C12A0[VX_MODEL_SLOTS][VX_CAR_SLOT];
 int32_t g_aVxSlotModel[VX_MODEL_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 uint8_t g_aVxDriverRgb[VX_DRIVERS][3];

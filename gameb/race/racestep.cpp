@@ -33,6 +33,8 @@
 VX_NS_BEGIN
 
 int32_t g_vxRaceCtl[16];
+int32_t g_state;
+int32_t g_vxRacePhase;
 VxRaceRules g_vxRaceRules;
 int32_t g_aVxFpsSamples[VX_FPS_SAMPLES];
 int32_t g_vxRaceClockCount;

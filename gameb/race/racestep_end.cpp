@@ -24,6 +24,7 @@
 VX_NS_BEGIN
 
 int32_t g_vxRacePauseNew;
+int32_t g_vxRaceResults, g_vxRaceRestart, g_vxRaceFinishBeacon;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "app/vx_rig.h"
 #include "gameb/platform/placeholder.h"
 #include "gameb/race/race.h"
+#include "gameb/race/racestep.h"
 #include "gameb/render/gbi.h"
 #include "gameb/scene/dlprim.h"
 #include "gameb/scene/snap.h"
@@ -94,10 +95,11 @@ TEST_F(PauseVx, PressesMoveTheRowsAndStepTheOptions) {
 
 TEST_F(PauseVx, BackOrAcceptOnBackLeavesToTheLustraOptionsRow) {
   g_vxPauseRow = 0;
+  g_vxRaceFinishBeacon = 1;
   lu_pause_step(0x4000);
   EXPECT_FALSE(lu_pause_active());
   EXPECT_EQ(g_vxPauseRow, 4);
-  EXPECT_EQ(vx_placeholder_count("vx_race_finish_clear"), 1);
+  EXPECT_EQ(g_vxRaceFinishBeacon, 0);
 
   lu_pause_open();
   g_vxPauseRow = 0;
