@@ -48,7 +48,6 @@ int32_t s_phase;
 
 // Race frame clock.
 uint64_t s_fc_acc;
-uint32_t s_fc_last;
 uint32_t s_fc_ms;
 uint32_t s_fc_prev;
 
@@ -114,19 +113,18 @@ int32_t VxTicks30FromMs(void) { return ticks30(s_game_ms - uint32_t(g_vxNetClock
 void VxFrameClockStep(void) {
   if (g_vxRaceBeginLimitOn) {
     s_fc_acc += g_vxFrameClockHz * 33333333u / 1000000000u;
-    s_fc_last = uint32_t(VxTickAdd_10078C10());
+    VxTickAdd_10078C10();
   } else {
     // The count takes the clock's advance of this step only: the frame end
     // advances the same clock for its frame span, and a race step that drew
     // frames is still one tick of race time.
     const uint64_t before = g_18ABDE0_64;
-    uint64_t c = VxTickAdd_10078C10();
+    const uint64_t c = VxTickAdd_10078C10();
     if (s_fc_acc == 0) {
       s_fc_acc = c;
     } else {
       s_fc_acc += uint32_t(uint32_t(c) - uint32_t(before));
     }
-    s_fc_last = uint32_t(c);
   }
   s_fc_prev = s_fc_ms;
   s_fc_ms = g_vxFrameClockHz ? uint32_t(s_fc_acc * 1000000u / g_vxFrameClockHz) / 1000 : 0;
@@ -138,7 +136,6 @@ void VxFrameClockStep(void) {
 
 void VxReset_1002E13B(void) {
   s_fc_acc = 0;
-  s_fc_last = 0;
   s_fc_ms = 0;
   s_fc_prev = 0;
   vx_block_106B7AC0 = 0;
