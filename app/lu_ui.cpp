@@ -215,9 +215,11 @@ int lu_vx_logo(void* dest, unsigned limit, int* width, int* height) {
   if (w <= 0 || h_signed == 0 || h_signed == INT32_MIN) return 0;
   const bool top_down = h_signed < 0;
   const int64_t h = top_down ? -h_signed : h_signed;
+  const int64_t size = int64_t(file.size());
+  if (w > size || h > size) return 0;  // keeps the products below in range
   const int64_t stride = (3 * w + 3) / 4 * 4;
   const int64_t offset = le32(b + 10);
-  if (offset + stride * h > int64_t(file.size())) return 0;
+  if (offset > size || stride * h > size - offset) return 0;
   auto row = [&](int64_t r) { return b + offset + stride * (top_down ? r : h - 1 - r); };
 
   // The useful height: up to the last bright row before four dark rows in a

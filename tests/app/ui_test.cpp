@@ -133,7 +133,8 @@ TEST_F(Logo, BadPicturesAreRefused) {
            [](vxbmp::Header& x) { x.magic[0] = 'X'; }, [](vxbmp::Header& x) { x.width = 0; },
            [](vxbmp::Header& x) { x.height = 0; }, [](vxbmp::Header& x) { x.height = INT32_MIN; },
            [](vxbmp::Header& x) { x.height = 11; }, [](vxbmp::Header& x) { x.width = 0x40000000; },
-           [](vxbmp::Header& x) { x.offset = 0x20000; }}) {
+           [](vxbmp::Header& x) { x.offset = 0x20000; },
+           [](vxbmp::Header& x) { x.width = 0x7F00FD7E, x.height = 0x7F00F600; }}) {
     vxbmp::Header hd;
     hd.width = 8, hd.height = 10;
     edit(hd);
