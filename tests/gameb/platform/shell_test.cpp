@@ -529,7 +529,7 @@ TEST(Shell, NetworkUpdateAppliesWhatTheNetworkThreadLeft) {
     // Effects on, with a voice for row 21.
     DAT_100b51e4[1036 / 4] = 1;
     VxSndPDS = vx_snd_open();
-    static int16_t pcm[200];
+    static int16_t pcm[22050];  // a second: still playing when checked, however loaded the machine
     const VxWaveFormat f{1, 1, 22050, 44100, 2, 16};
     static VxSndVoice v{};
     v.buf = vx_snd_new(&f, pcm, sizeof pcm);
