@@ -103,6 +103,8 @@ TEST(LuKeyCaps, CachedBySizeEmptiedByTheSeventeenthAndOversizedOnesRefused) {
     lu_cap_panel(2, 0, 0, 60, 16);
     front_note("seventeenth caps %d used %u", lu_cap_count(), lu_cap_next() - LU_CAPS);
     front_note("oversized %d caps %d", lu_cap_panel(2, 0, 0, 300, 200), lu_cap_count());
+    front_note("huge %d %d %d", lu_cap_panel(2, 0, 0, 5, 1157473920), lu_cap_panel(2, 0, 0, INT32_MAX, 16),
+               lu_cap_panel(2, 0, 0, INT32_MIN, INT32_MIN));
     VxImage big = D_8028D0B0;
     big.dw = 300, big.dh = 200;
     D_8028D0B0.dw = 24, D_8028D0B0.dh = 24;
@@ -120,7 +122,7 @@ TEST(LuKeyCaps, CachedBySizeEmptiedByTheSeventeenthAndOversizedOnesRefused) {
   char centre[8];
   snprintf(centre, sizeof centre, "%04x", hlv_be16(face + 2 * (12 * 24 + 12)));
   EXPECT_EQ(r.out, std::string("drew 1 caps 1 used 1152 size 24x24 corner 0000 centre ") + centre +
-                       "\nagain caps 2\nsixteen caps 16\nseventeenth caps 1 used 7680\noversized 0 caps 1\n"
+                       "\nagain caps 2\nsixteen caps 16\nseventeenth caps 1 used 7680\noversized 0 caps 1\nhuge 0 0 0\n"
                        "image caps: A 1 other 0\noversized A 0\n");
   // At the centre the face colour (30, 0, 158) itself, opaque.
   EXPECT_EQ(hlv_be16(face + 2 * (12 * 24 + 12)), 3 << 11 | 0 << 6 | 19 << 1 | 1);
