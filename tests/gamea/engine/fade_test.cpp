@@ -66,6 +66,22 @@ TEST_F(VxFade, CoverMovesTheLeftBoundInStepsOfFour) {
   EXPECT_EQ(D_8028B740, 320);
 }
 
+TEST_F(VxFade, AWidthFromADamagedFileWrapsTheBoundsAsTheConsoleDoes) {
+  const s32 saved = D_8028AAB0;
+  D_8028AAB0 = INT32_MAX;
+  VxFadeSet(1);
+  D_8028B758 = 1;
+  VxFadeStep();
+  EXPECT_EQ(D_8028B740, 0);
+  EXPECT_EQ(D_8028B744, INT32_MIN) << "the reveal's edge, 0x7FFFFFFF rounded up by four, wraps";
+  VxFadeSet(0);
+  D_8028B758 = -1, D_8028B740 = 4, D_8028B744 = 4;
+  VxFadeStep();
+  EXPECT_EQ(D_8028B740, INT32_MIN) << "the cover's step of 0x7FFFFFFC wraps both edges";
+  EXPECT_EQ(D_8028B744, INT32_MIN);
+  D_8028AAB0 = saved;
+}
+
 TEST_F(VxFade, CoverAfterAFinishedPartRevealStarts) {
   VxFadeSet(0);
   VxFadeTo(0.5f, 0.1f);
