@@ -34,7 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<u8> file(data, data + size);
   hlv_romdata = file.data();
   hlv_romdata_end = file.data() + file.size();
-  hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS);
+  // The data may animate vertices over any console memory, the file reads'
+  // queue too (which stops the program, as it would the game): each load
+  // starts with the queue the game set up.
+  const auto fresh_queue = [] { hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS); };
+  fresh_queue();
   D_80272D44 = 0;
   const u32 off = HLV_CART_BASE;
   D_8028AAD8 = 0.25f;
@@ -49,10 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // As the game's callers do, the packed model's buffer holds the size its
   // header announces: here at most the room before the console's records.
+  fresh_queue();
   const u32 announced = VxRomReadSize(off);
   if (announced && announced <= 0x80000 && VxModelLoad(kPacked, off)) VxAnimUpdate(hlv_ptr32(kPacked));
 
   // A car model in slot 1, painted.
+  fresh_queue();
   *kind_word(VX_KIND_ROM) = off;
   *kind_word(VX_KIND_PRESENT) = 1;
   VxCarModelInstall(1, 0, nullptr);
@@ -62,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VxCarColourFromModel(&car, slot);
 
   // The track, packed; then the raw bytes as its header and nodes.
+  fresh_queue();
   D_8028AE04 = 1;
   *track_word(VX_TI_ROM) = off;
   *track_word(VX_TI_PRESENT) = 1;

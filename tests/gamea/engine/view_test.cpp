@@ -49,6 +49,7 @@ TEST_F(VxView, ScissorKeepsToTheClipBounds) {
       {"entirely left of the bounds: zero width", 0, 0, 0, 20, 100, 0x0A0050, 0x0A0190},
       {"inside, high resolution", 1, 100, 50, 50, 50, 0x320190, 0x4B0320},
       {"past the right and bottom bounds", 0, 250, 200, 100, 100, 0x3E8320, 0x460370},
+      {"a left edge at the wrapped limit: the console's wrapped sums", 0, INT32_MIN, 50, 0, 50, 0x0A00C8, 0x000190},
   };
   for (const scissor_case& c : cases) {
     D_8028A850 = c.res;
