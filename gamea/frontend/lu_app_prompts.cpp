@@ -251,8 +251,9 @@ s32 keycap(s32 row, s32 x, s32 y, s32 w, s32 h) {
       }
     if (!size) {
       size = 8;
-      const s32 need = s32(std::ceil(0.3f * f32(h) + f32(2 * VxTextWidth(label, 8))));
-      w = (need + 1) & ~1;
+      const f32 need = std::ceil(0.3f * f32(h) + f32(2 * VxTextWidth(label, 8)));
+      if (!(need <= f32(LU_CAP_MAX))) return -1;  // wider than any cap: refused as the panel would be
+      w = (s32(need) + 1) & ~1;
     }
   }
   if (!lu_cap_panel(row, x, y, w, h)) return -1;
@@ -297,8 +298,9 @@ s32 lu_foot_prompt(s32 row, const char* text, s32 x, s32 y) {
 s32 lu_keycap_image(VxImage* image, s32 x, s32 y) {
   const s32 row = image == &D_8028D0B0 ? LU_ROW_A : image == &D_8028D0E0 ? LU_ROW_B : -1;
   if (row < 0) return 0;
-  const s32 w = image->dw < 0 ? -image->dw : image->dw;
-  return keycap(row, x, y, w, image->dh) >= 0 ? 1 : 0;
+  const s64 w = image->dw < 0 ? -s64(image->dw) : s64(image->dw);
+  if (w > LU_CAP_MAX) return 0;  // no cap is that wide
+  return keycap(row, x, y, s32(w), image->dh) >= 0 ? 1 : 0;
 }
 
 HLV_END

@@ -35,11 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hlv_romdata = file.data();
   hlv_romdata_end = file.data() + file.size();
   // The data may animate vertices over any console memory, the file reads'
-  // queue too (which stops the program, as it would the game): each load
-  // starts with the queue the game set up.
-  const auto fresh_queue = [] { hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS); };
+  // queue and ring too (which stops or parks the program, as it would the
+  // game): each load starts with the queue and ring the game set up.
+  const auto fresh_queue = [] {
+    hlv_mq_init(&D_80319F88, D_80319FA0, HLV_DMA_SLOTS);
+    D_80272D44 = 0;
+  };
   fresh_queue();
-  D_80272D44 = 0;
   const u32 off = HLV_CART_BASE;
   D_8028AAD8 = 0.25f;
 

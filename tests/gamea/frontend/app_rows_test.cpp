@@ -112,6 +112,11 @@ TEST(LuKeyCaps, CachedBySizeEmptiedByTheSeventeenthAndOversizedOnesRefused) {
     front_note("image caps: A %d other %d", lu_keycap_image(&D_8028D0B0, 10, 10), lu_keycap_image(&other, 10, 10));
     D_8028D0B0 = big;
     front_note("oversized A %d", lu_keycap_image(&D_8028D0B0, 10, 10));
+    D_8028D0B0.dw = INT32_MIN, D_8028D0B0.dh = 24;
+    const s32 wide = lu_keycap_image(&D_8028D0B0, 10, 10);
+    D_8028D0B0.dw = 24, D_8028D0B0.dh = INT32_MAX;
+    front_note("huge A %d %d", wide, lu_keycap_image(&D_8028D0B0, 10, 10));
+    D_8028D0B0 = big;
     VxFrameEnd();
   });
   ASSERT_TRUE(r.exited(0)) << r.out;
@@ -123,7 +128,7 @@ TEST(LuKeyCaps, CachedBySizeEmptiedByTheSeventeenthAndOversizedOnesRefused) {
   snprintf(centre, sizeof centre, "%04x", hlv_be16(face + 2 * (12 * 24 + 12)));
   EXPECT_EQ(r.out, std::string("drew 1 caps 1 used 1152 size 24x24 corner 0000 centre ") + centre +
                        "\nagain caps 2\nsixteen caps 16\nseventeenth caps 1 used 7680\noversized 0 caps 1\nhuge 0 0 0\n"
-                       "image caps: A 1 other 0\noversized A 0\n");
+                       "image caps: A 1 other 0\noversized A 0\nhuge A 0 0\n");
   // At the centre the face colour (30, 0, 158) itself, opaque.
   EXPECT_EQ(hlv_be16(face + 2 * (12 * 24 + 12)), 3 << 11 | 0 << 6 | 19 << 1 | 1);
 }
