@@ -50,4 +50,9 @@ inline void hlv_put_be16(u8* p, u16 v) {
 inline void hlv_put_be32(u8* p, u32 v) {
   for (int i = 0; i < 4; ++i) p[i] = u8(v >> (24 - 8 * i));
 }
+
+// Adds and subtracts that wrap as the console's do, for words kept in
+// console memory, where a damaged file can leave any value.
+inline s32 hlv_add32(s32 a, s32 b) { return s32(u32(a) + u32(b)); }
+inline s32 hlv_sub32(s32 a, s32 b) { return s32(u32(a) - u32(b)); }
 HLV_END

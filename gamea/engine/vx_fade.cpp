@@ -92,14 +92,14 @@ void VxFadeStep() {
   D_8028B74C = D_8028AAB4;
   // The bar edges wrap as the console's adds do: a level or width from a
   // damaged file cannot overflow them.
-  const u32 seen = u32(VxFloatToInt(D_8028B75C * f32(W)));
+  const s32 seen = VxFloatToInt(D_8028B75C * f32(W));
   if (D_8028B758 > 0) {
     D_8028B740 = 0;
-    D_8028B744 = s32((seen + 3) & ~3u);
+    D_8028B744 = hlv_add32(seen, 3) & ~3;
   } else if (D_8028B758 < 0) {
-    const u32 d = (u32(W) - u32(D_8028B740) - seen + 3) & ~3u;
-    D_8028B740 = s32(u32(D_8028B740) + d);
-    const s32 right = s32(u32(D_8028B744) + d);
+    const s32 d = hlv_add32(hlv_sub32(hlv_sub32(W, D_8028B740), seen), 3) & ~3;
+    D_8028B740 = hlv_add32(D_8028B740, d);
+    const s32 right = hlv_add32(D_8028B744, d);
     D_8028B744 = right < W ? right : W;
   } else {
     D_8028B740 = 0;

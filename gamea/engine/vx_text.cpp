@@ -255,8 +255,8 @@ void VxTextPrint(const char* text, s32 x, s32 y) {
   const s32 width = VxTextWidth(text, D_803519D8);
   switch (D_8028BDC4) {
     case 0: D_803519D0[0] = x; break;
-    case 1: D_803519D0[0] = x - width; break;
-    case 2: D_803519D0[0] = x - (width >> 1); break;
+    case 1: D_803519D0[0] = hlv_sub32(x, width); break;
+    case 2: D_803519D0[0] = hlv_sub32(x, width >> 1); break;
     default: break;
   }
   D_803519D0[1] = y;

@@ -50,26 +50,21 @@ void load_projection(const u8* mtx) { VxEmit(0x01030040u, hlv_addr32(mtx) & 0x1F
 
 s32 abs32(s32 v) { return v < 0 ? s32(0u - u32(v)) : v; }
 
-// Adds and subtracts that wrap as the console's do: the clip bounds live in
-// console memory, where a damaged file can leave any value.
-s32 add32(s32 a, s32 b) { return s32(u32(a) + u32(b)); }
-s32 sub32(s32 a, s32 b) { return s32(u32(a) - u32(b)); }
-
 }  // namespace
 
 void VxScissorSet(s32 x, s32 y, s32 w, s32 h) {
   const s32 L = D_8028B740, R = D_8028B744, T = D_8028B748, B = D_8028B74C;
   const s32 x0 = x > L ? x : L;
-  s32 w1 = x < L ? sub32(add32(x, w), L) : w;
-  if (add32(x0, w1) > R) w1 = sub32(R, x0);
+  s32 w1 = x < L ? hlv_sub32(hlv_add32(x, w), L) : w;
+  if (hlv_add32(x0, w1) > R) w1 = hlv_sub32(R, x0);
   if (w1 < 0) w1 = 0;
   const s32 y0 = y > T ? y : T;
-  s32 h1 = y < T ? sub32(add32(y, h), T) : h;
-  if (add32(y0, h1) > B) h1 = sub32(B, y0);
+  s32 h1 = y < T ? hlv_sub32(hlv_add32(y, h), T) : h;
+  if (hlv_add32(y0, h1) > B) h1 = hlv_sub32(B, y0);
   if (h1 < 0) h1 = 0;
   const s32 s = shift();
   VxEmitPipeSync();
-  VxEmitScissor(x0 << s, y0 << s, add32(x0 << s, w1 << s), add32(y0 << s, h1 << s));
+  VxEmitScissor(x0 << s, y0 << s, hlv_add32(x0 << s, w1 << s), hlv_add32(y0 << s, h1 << s));
 }
 
 void VxViewportSet(s32 x, s32 y, s32 w, s32 h, s32 scissor) {

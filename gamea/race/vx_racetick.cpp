@@ -668,7 +668,7 @@ void VxClockTick() {
   VxPadPollAll();
   VxStub80254870();
   VxStub80254F2C();
-  D_8028AADC = D_8028AAD4 - D_8028AAD0;
+  D_8028AADC = hlv_sub32(D_8028AAD4, D_8028AAD0);
   D_8028AAD8 = f32(D_8028AADC) / 1000.0f;
 }
 

@@ -125,6 +125,10 @@ TEST_F(VxText, AlignmentSheetsAndClipping) {
   VxTextPrint("AA", 200, 100);
   EXPECT_EQ(D_803519D0[0], 200 - (w >> 1));
   emitted();
+  VxTextAlignRight();
+  VxTextPrint("AA", INT32_MIN + 1, 100);  // a position from damaged data
+  EXPECT_EQ(D_803519D0[0], INT32_MAX - w + 2) << "wrapped as the console's subtract";
+  emitted();
   VxTextAlignLeft();
   VxTextSetFont(11);
   VxTextAltBlendOn();
