@@ -48,7 +48,7 @@ u8* camera_matrix(u16 norm) {
 
 void load_projection(const u8* mtx) { VxEmit(0x01030040u, hlv_addr32(mtx) & 0x1FFFFFFFu); }
 
-s32 abs32(s32 v) { return v < 0 ? s32(0u - u32(v)) : v; }
+s32 abs32(s32 v) { return v < 0 ? hlv_sub32(0, v) : v; }
 
 }  // namespace
 

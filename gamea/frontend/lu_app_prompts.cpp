@@ -204,7 +204,8 @@ s32 lu_cap_panel(s32 row, s32 x, s32 y, s32 w, s32 h) {
   // size overflows before it is refused.
   const s64 H64 = (2 * s64(h)) & ~s64(3), W2 = (2 * s64(w)) & ~s64(3), W64 = W2 > H64 ? W2 : H64;
   if (H64 < 4 || W64 < 4) return 0;
-  if (W64 > LU_CAP_MAX || H64 > LU_CAP_MAX || 2 * W64 * H64 > LU_CAP_MAX) return 0;  // past the whole area: the image is drawn instead
+  // Past the whole area: the image is drawn instead.
+  if (W64 > LU_CAP_MAX || H64 > LU_CAP_MAX || 2 * W64 * H64 > LU_CAP_MAX) return 0;
   const s32 H = s32(H64), W = s32(W64);
   const u32 bytes = 2 * u32(W) * u32(H);
   const s32 kind = kind_of(row);
