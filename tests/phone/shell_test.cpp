@@ -15,6 +15,7 @@
 #include "phone/touch.h"
 #include "phone/touchpad.h"
 #include "platform/gpu/gpu.h"
+#include "tests/phone/data_home.h"
 #include "tests/phone/shell_fakes.h"
 
 namespace {
@@ -25,9 +26,7 @@ double fake_clock(void) { return s_now; }
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/shelltest.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("XDG_DATA_HOME", dir, 1);
+    ASSERT_FALSE(phone_data_home("shelltest").empty());
     for (const char* v : {"LU_PHONE_SCREEN", "LU_PHONE_INSETS", "LU_PHONE_SCALE"}) unsetenv(v);
     touch_game_install(touch_game_app(fake_clock));
   }

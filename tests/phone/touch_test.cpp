@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/phone/data_home.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ constexpr float W = 1000, H = 400;
 class Touch : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/touchtest.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    setenv("XDG_DATA_HOME", dir, 1);
+    ASSERT_FALSE(phone_data_home("touchtest").empty());
     f = Fake{};
     touch_game_install(&fake_table);
     touch_reset();
