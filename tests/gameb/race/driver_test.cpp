@@ -100,6 +100,15 @@ struct Drivers : testing::Test {
   // Car k from behind the line round n laps and a bit.
   void laps(int k, float n) { drive(k, -kPi / 2 - 0.05f, -kPi / 2 + 0.05f + 2 * kPi * n); }
   VxCar& car(int k) { return g_aVxRaceCar[k]; }
+  // Cars 0 and 1 and a path-only driver 2, ranked once by path distance:
+  // car 1 (300) first, driver 2 (200), car 0 (100) last.
+  void rank_three() {
+    g_vxRaceNDriver = 3;
+    VxRaceGridPlace(&g_aVxRaceDriver[2]);
+    car(0).pathDist = 100, car(1).pathDist = 300;
+    g_aVxRaceDriver[2].pathDist = 200;
+    VxRankAssign();
+  }
 };
 
 TEST_F(Drivers, ALapCountsOnceAndItsTimeIsCutToHundredths) {
@@ -163,11 +172,7 @@ TEST_F(Drivers, PlacesGoInCrossingOrderAndOnlyOnce) {
 }
 
 TEST_F(Drivers, RanksFollowPathDistanceAndFinishedDriversKeepTheirs) {
-  g_vxRaceNDriver = 3;
-  VxRaceGridPlace(&g_aVxRaceDriver[2]);
-  car(0).pathDist = 100, car(1).pathDist = 300;
-  g_aVxRaceDriver[2].pathDist = 200;
-  VxRankAssign();
+  rank_three();
   EXPECT_EQ(car(1).rank, 0);
   EXPECT_EQ(g_aVxRaceDriver[2].rank, 1);
   EXPECT_EQ(car(0).rank, 2);
@@ -183,11 +188,7 @@ TEST_F(Drivers, RanksFollowPathDistanceAndFinishedDriversKeepTheirs) {
 // A driver behind on path distance that crosses the line first takes the
 // first rank with its place; the ranks stay a permutation.
 TEST_F(Drivers, AFinisherRanksByItsPlaceNotItsLastDistance) {
-  g_vxRaceNDriver = 3;
-  VxRaceGridPlace(&g_aVxRaceDriver[2]);
-  car(0).pathDist = 100, car(1).pathDist = 300;
-  g_aVxRaceDriver[2].pathDist = 200;
-  VxRankAssign();
+  rank_three();
   ASSERT_EQ(car(0).rank, 2);
   laps(0, 2);
   ASSERT_NE(g_aVxRaceDriver[0].flags & VX_DRV_FINISHED, 0);
